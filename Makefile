@@ -1,0 +1,33 @@
+# The two commands of a fresh machine: `make run` and `make test`.
+# Both install the Debian packages they miss, then build.
+
+JOBS ?= $(shell nproc)
+TEST_DIR := build/test
+RELEASE_DIR := build/release
+BENCH_DIR := build/bench
+
+export ASAN_OPTIONS := detect_leaks=1:abort_on_error=0:strict_string_checks=1
+export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
+
+.PHONY: run test bench clean
+
+test:
+	scripts/install-deps.sh test
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DSEESAW_SANITIZE=ON -DSEESAW_QT=OFF
+	cmake --build $(TEST_DIR) -j$(JOBS)
+	cd $(TEST_DIR) && ctest --output-on-failure -j$(JOBS)
+
+run:
+	scripts/install-deps.sh run
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DSEESAW_TESTS=ON -DSEESAW_QT=OFF
+	cmake --build $(RELEASE_DIR) -j$(JOBS) --target seesaw-sim-demo
+	$(RELEASE_DIR)/tests/demo/seesaw-sim-demo build/snapshots
+
+bench:
+	scripts/install-deps.sh bench
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DSEESAW_BENCH=ON -DSEESAW_TESTS=OFF -DSEESAW_QT=OFF
+	cmake --build $(BENCH_DIR) -j$(JOBS)
+	cd $(BENCH_DIR) && for b in bench/*_bench; do echo "== $$b"; ./$$b || exit 1; done
+
+clean:
+	rm -rf build

@@ -1,0 +1,69 @@
+// The region engine: a set of pixels kept as rectangles in canonical banded
+// form. The handle calls of regions.h are built on it, and the window and
+// drawing services use it directly for outlines and clipping.
+//
+// Canonical banded form (rectangles half-open: right and bottom exclusive):
+//  - every rectangle is non-empty (right > left, bottom > top);
+//  - rectangles are grouped into bands: all rectangles of a band share top
+//    and bottom;
+//  - bands are ordered top to bottom and do not overlap vertically;
+//  - within a band, rectangles are ordered left to right with a gap between
+//    neighbours (touching rectangles are joined into one);
+//  - two bands that touch vertically (one's bottom is the other's top) never
+//    have the same list of left/right pairs: such bands are joined into one.
+// Because the form is canonical, two regions hold the same pixels exactly
+// when their rectangle lists are equal.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/regions.h"
+
+namespace platform {
+
+class Region {
+ public:
+  Region() = default;  // empty
+  explicit Region(const Rect& r);
+
+  // The union of any rectangles, in any order, overlapping or not; empty
+  // rectangles are skipped.
+  static Region FromRects(std::span<const Rect> rects);
+
+  const std::vector<Rect>& Rects() const { return rects_; }
+  bool Empty() const { return rects_.empty(); }
+  Rect Box() const;  // all zero when empty
+  int Kind() const;  // NULLREGION, SIMPLEREGION or COMPLEXREGION
+  bool Contains(int32_t x, int32_t y) const;
+
+  // Moves every pixel; false (and unchanged) when a coordinate would leave
+  // the 32-bit range.
+  bool Offset(int32_t dx, int32_t dy);
+
+  friend Region Union(const Region& a, const Region& b);
+  friend Region Intersect(const Region& a, const Region& b);
+
+  // Checks the invariants above; tests and debug builds call it.
+  bool IsCanonical() const { return IsCanonical(rects_); }
+  static bool IsCanonical(std::span<const Rect> rects);
+
+  friend bool operator==(const Region&, const Region&) = default;
+
+ private:
+  std::vector<Rect> rects_;
+};
+
+namespace detail {
+// The table behind the handles of regions.h, for the window and drawing
+// services: a new handle for a region, and the region behind a handle
+// (nullptr when the handle is not a live region).
+HRGN NewRegionHandle(Region region);
+Region* RegionFromHandle(HRGN handle);
+// Forgets every object (regions and brushes); the simulated desktop calls it
+// when a test starts afresh.
+void ResetObjects();
+}  // namespace detail
+
+}  // namespace platform

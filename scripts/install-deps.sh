@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that a purpose needs, when they are missing.
+#   scripts/install-deps.sh build|run|test|bench ...
+# Runs apt-get update once before installing, non-interactively; uses sudo
+# when not root.
+set -euo pipefail
+
+build=(cmake g++ make pkg-config libpng-dev qt6-base-dev)
+fonts=(fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2)
+desktop=(xvfb xauth xdotool x11-utils imagemagick)
+test=(libgtest-dev libgmock-dev python3-xlib openbox tint2 clang libclang-rt-14-dev)
+bench=(libbenchmark-dev libpixman-1-dev)
+
+wanted=()
+for purpose in "$@"; do
+  case "$purpose" in
+    build) wanted+=("${build[@]}") ;;
+    run) wanted+=("${build[@]}" "${fonts[@]}" "${desktop[@]}") ;;
+    test) wanted+=("${build[@]}" "${fonts[@]}" "${desktop[@]}" "${test[@]}") ;;
+    bench) wanted+=("${build[@]}" "${fonts[@]}" "${desktop[@]}" "${bench[@]}") ;;
+    *) echo "install-deps: unknown purpose '$purpose'" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for pkg in "${wanted[@]}"; do
+  dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+# Keep only one of each.
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
