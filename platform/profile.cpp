@@ -17,7 +17,6 @@
 #include <optional>
 #include <random>
 #include <string_view>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -146,43 +145,36 @@ Line classify(std::string_view text, size_t begin, size_t content_end, size_t en
   return line;
 }
 
-std::vector<Line> split_lines(std::string_view text) {
-  std::vector<Line> lines;
-  size_t pos = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
-  while (pos < text.size()) {
-    size_t newline = text.find('\n', pos);
-    size_t end = (newline == std::string_view::npos) ? text.size() : newline + 1;
-    size_t content_end = end;
-    if (newline != std::string_view::npos) {
-      content_end = newline;
-      if (content_end > pos && text[content_end - 1] == '\r') --content_end;
-    }
-    lines.push_back(classify(text, pos, content_end, end));
-    pos = end;
-  }
-  return lines;
+// The line that starts at `begin`.
+Line line_at(std::string_view text, size_t begin) {
+  size_t newline = text.find('\n', begin);
+  if (newline == std::string_view::npos) return classify(text, begin, text.size(), text.size());
+  size_t content_end = newline;
+  if (content_end > begin && text[content_end - 1] == '\r') --content_end;
+  return classify(text, begin, content_end, newline + 1);
 }
 
 // Where an entry is, or where it would go.
 struct Location {
-  std::optional<size_t> section;  // index of the section's header line
-  std::optional<size_t> entry;    // index of the entry's line
-  size_t last_in_section = 0;     // the last entry of the section, else its header
+  std::optional<Line> section;  // the section's header
+  std::optional<Line> entry;
+  Line last_in_section;         // the section's last entry, else its header
 };
 
-Location locate(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
+// One pass over the lines, keeping none of them: a file of millions of short
+// lines costs no more memory than its bytes.
+Location locate(std::string_view text, std::string_view section, std::string_view key) {
   Location where;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const Line& line = lines[i];
+  size_t begin = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  while (begin < text.size() && !where.entry) {
+    Line line = line_at(text, begin);
+    begin = line.end;
     if (line.kind == LineKind::section) {
       if (where.section) break;  // the first section of the name ends here
-      if (same_name(line.name, section)) {
-        where.section = i;
-        where.last_in_section = i;
-      }
+      if (same_name(line.name, section)) where.section = where.last_in_section = line;
     } else if (line.kind == LineKind::entry && where.section) {
-      where.last_in_section = i;
-      if (!where.entry && same_name(line.name, key)) where.entry = i;
+      where.last_in_section = line;
+      if (same_name(line.name, key)) where.entry = line;
     }
   }
   return where;
@@ -338,14 +330,13 @@ std::string_view line_end_of(std::string_view text) {
 
 std::string with_entry(std::string_view text, std::string_view section, std::string_view key,
                        std::string_view value) {
-  std::vector<Line> lines = split_lines(text);
-  Location where = locate(lines, section, key);
+  Location where = locate(text, section, key);
   std::string_view eol = line_end_of(text);
   std::string result;
   result.reserve(text.size() + section.size() + key.size() + value.size() + 8);
 
   if (where.entry) {
-    const Line& line = lines[*where.entry];
+    const Line& line = *where.entry;
     result.append(text.substr(0, line.value_begin));
     result.append(value);
     result.append(text.substr(line.content_end));
@@ -354,7 +345,7 @@ std::string with_entry(std::string_view text, std::string_view section, std::str
 
   std::string entry = std::string(key) + "=" + std::string(value);
   if (where.section) {
-    const Line& after = lines[where.last_in_section];
+    const Line& after = where.last_in_section;
     result.append(text.substr(0, after.end));
     if (after.content_end == after.end) {
       // The last line had no line end; it gets one and the file still ends
@@ -385,10 +376,9 @@ uint32_t GetPrivateProfileStringA(const char* section, const char* key, const ch
   if (section == nullptr || key == nullptr) return copy_out(fallback, buffer, size);
   FileContents file = read_file(path);
   if (file.state != FileState::read) return copy_out(fallback, buffer, size);
-  std::vector<Line> lines = split_lines(file.bytes);
-  Location where = locate(lines, trim_blanks(section), trim_blanks(key));
+  Location where = locate(file.bytes, trim_blanks(section), trim_blanks(key));
   if (!where.entry) return copy_out(fallback, buffer, size);
-  return copy_out(value_of(file.bytes, lines[*where.entry]), buffer, size);
+  return copy_out(value_of(file.bytes, *where.entry), buffer, size);
 }
 
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,
