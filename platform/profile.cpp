@@ -392,7 +392,10 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
   if (!target) return false;
   FileContents old = read_file(*target);
   if (old.state == FileState::unusable) return false;
-  return replace_file(*target, with_entry(old.bytes, section_name, key_name, value), old);
+  std::string updated = with_entry(old.bytes, section_name, key_name, value);
+  // Growing past the limit would leave a file that no read accepts.
+  if (updated.size() > size_t(kMaxFileSize)) return false;
+  return replace_file(*target, updated, old);
 }
 
 }  // namespace platform

@@ -245,11 +245,18 @@ TEST_F(ProfileTest, FileAboveSixteenMebibytesIsUnreadable) {
   EXPECT_EQ(listing(), std::vector<std::string>{"huge.ini"});
 }
 
-TEST_F(ProfileTest, FileOfExactlySixteenMebibytesIsRead) {
+TEST_F(ProfileTest, FileOfExactlySixteenMebibytesIsReadAndMayNotGrow) {
   std::string path = in_folder("big.ini");
   std::string head = "[S]\nk=1\n";
   put_file(path, head + std::string(kSixteenMiB - head.size(), ';'));
   EXPECT_EQ(read_value(path, "S", "k"), "1");
+
+  // A write that would take the file past the limit is refused, so the file
+  // stays readable.
+  EXPECT_FALSE(platform::WritePrivateProfileStringA("S", "k", "12", path));
+  EXPECT_TRUE(platform::WritePrivateProfileStringA("S", "k", "2", path));
+  EXPECT_EQ(read_value(path, "S", "k"), "2");
+  EXPECT_EQ(fs::file_size(path), kSixteenMiB);
 }
 
 // ---- Writing ----------------------------------------------------------------
