@@ -1,0 +1,334 @@
+#include "platform/region_engine.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace platform {
+namespace {
+
+bool IsEmptyRect(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// One past the last rectangle of the band that starts at `begin`.
+size_t BandEnd(std::span<const Rect> rects, size_t begin) {
+  size_t end = begin;
+  while (end < rects.size() && rects[end].top == rects[begin].top) ++end;
+  return end;
+}
+
+bool SameSpans(std::span<const Rect> a, std::span<const Rect> b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Rect& x, const Rect& y) {
+    return x.left == y.left && x.right == y.right;
+  });
+}
+
+// Writes rectangles band by band in canonical form, so no operation has to
+// tidy up afterwards: spans handed to a band in left order are joined when
+// they touch or overlap, and a finished band that repeats the spans of the
+// band right above it is folded into that band.
+class BandWriter {
+ public:
+  explicit BandWriter(size_t expected_rects) { out_.reserve(expected_rects); }
+
+  void StartBand(int32_t top, int32_t bottom) {
+    top_ = top;
+    bottom_ = bottom;
+    band_start_ = out_.size();
+  }
+
+  void AddSpan(int32_t left, int32_t right) {
+    if (out_.size() > band_start_ && left <= out_.back().right) {
+      out_.back().right = std::max(out_.back().right, right);
+    } else {
+      out_.push_back({left, top_, right, bottom_});
+    }
+  }
+
+  void FinishBand() {
+    const size_t count = out_.size() - band_start_;
+    if (count == 0) return;
+    if (band_start_ > 0 && out_[band_start_ - 1].bottom == top_ &&
+        band_start_ - previous_start_ == count &&
+        SameSpans(std::span(out_).subspan(previous_start_, count),
+                  std::span(out_).subspan(band_start_, count))) {
+      for (size_t i = previous_start_; i < band_start_; ++i) out_[i].bottom = bottom_;
+      out_.resize(band_start_);
+      return;
+    }
+    previous_start_ = band_start_;
+  }
+
+  // The rectangles of one source band, cut to [top, bottom).
+  void CopyBand(std::span<const Rect> band, int32_t top, int32_t bottom) {
+    StartBand(top, bottom);
+    for (const Rect& r : band) out_.push_back({r.left, top, r.right, bottom});
+    FinishBand();
+  }
+
+  std::vector<Rect> Take() { return std::move(out_); }
+
+ private:
+  std::vector<Rect> out_;
+  size_t previous_start_ = 0;  // first rectangle of the last finished band
+  size_t band_start_ = 0;
+  int32_t top_ = 0, bottom_ = 0;
+};
+
+enum class Operation { kUnion, kIntersect };
+
+void UniteSpans(std::span<const Rect> a, std::span<const Rect> b, BandWriter& out) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const Rect& next = a[i].left <= b[j].left ? a[i++] : b[j++];
+    out.AddSpan(next.left, next.right);
+  }
+  for (; i < a.size(); ++i) out.AddSpan(a[i].left, a[i].right);
+  for (; j < b.size(); ++j) out.AddSpan(b[j].left, b[j].right);
+}
+
+void IntersectSpans(std::span<const Rect> a, std::span<const Rect> b, BandWriter& out) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    const int32_t left = std::max(a[i].left, b[j].left);
+    const int32_t right = std::min(a[i].right, b[j].right);
+    if (left < right) out.AddSpan(left, right);
+    if (a[i].right < b[j].right) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+}
+
+// The band walk behind union and intersection. Both operands are non-empty
+// and canonical. The walk keeps a scan line y: everything above it is done.
+// Each step takes the next stretch of rows in which the set of bands present
+// (a's, b's or both) does not change, writes it, and moves y to its bottom.
+std::vector<Rect> Combine(std::span<const Rect> a, std::span<const Rect> b, Operation op) {
+  const bool unite = op == Operation::kUnion;
+  BandWriter out(unite ? a.size() + b.size() : std::max(a.size(), b.size()));
+  size_t a_begin = 0, a_end = BandEnd(a, 0);
+  size_t b_begin = 0, b_end = BandEnd(b, 0);
+  int32_t y = std::min(a.front().top, b.front().top);
+
+  while (a_begin < a.size() && b_begin < b.size()) {
+    const std::span<const Rect> a_band = a.subspan(a_begin, a_end - a_begin);
+    const std::span<const Rect> b_band = b.subspan(b_begin, b_end - b_begin);
+    const int32_t a_top = std::max(y, a_band.front().top);
+    const int32_t b_top = std::max(y, b_band.front().top);
+    const int32_t a_bottom = a_band.front().bottom;
+    const int32_t b_bottom = b_band.front().bottom;
+    if (a_top < b_top) {
+      y = std::min(a_bottom, b_top);
+      if (unite) out.CopyBand(a_band, a_top, y);
+    } else if (b_top < a_top) {
+      y = std::min(b_bottom, a_top);
+      if (unite) out.CopyBand(b_band, b_top, y);
+    } else {
+      y = std::min(a_bottom, b_bottom);
+      out.StartBand(a_top, y);
+      if (unite) {
+        UniteSpans(a_band, b_band, out);
+      } else {
+        IntersectSpans(a_band, b_band, out);
+      }
+      out.FinishBand();
+    }
+    if (a_bottom == y) {
+      a_begin = a_end;
+      a_end = BandEnd(a, a_begin);
+    }
+    if (b_bottom == y) {
+      b_begin = b_end;
+      b_end = BandEnd(b, b_begin);
+    }
+  }
+
+  if (unite) {
+    // At most one operand has bands left; they lie wholly below y except
+    // for the first, which may have been cut.
+    const auto copy_rest = [&](std::span<const Rect> rest, size_t begin) {
+      while (begin < rest.size()) {
+        const size_t end = BandEnd(rest, begin);
+        out.CopyBand(rest.subspan(begin, end - begin), std::max(y, rest[begin].top),
+                     rest[begin].bottom);
+        begin = end;
+      }
+    };
+    copy_rest(a, a_begin);
+    copy_rest(b, b_begin);
+  }
+  return out.Take();
+}
+
+bool Encloses(const Rect& outer, const Rect& inner) {
+  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+         outer.bottom >= inner.bottom;
+}
+
+// Rectangles sorted by top, then left; at most a few dozen, so that the
+// number of active rectangles at any row stays small. The rows are cut into
+// bands at every top and bottom edge; each band is the union of the
+// rectangles that cover it.
+std::vector<Rect> SweepSorted(std::span<const Rect> sorted) {
+  std::vector<int32_t> edges;
+  edges.reserve(2 * sorted.size());
+  for (const Rect& r : sorted) {
+    edges.push_back(r.top);
+    edges.push_back(r.bottom);
+  }
+  std::sort(edges.begin(), edges.end());
+  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+
+  const auto by_left = [](const Rect& x, const Rect& y) { return x.left < y.left; };
+  BandWriter out(sorted.size());
+  std::vector<Rect> active;  // covering the current band, ordered by left
+  size_t next = 0;
+  for (size_t k = 0; k + 1 < edges.size(); ++k) {
+    const int32_t top = edges[k], bottom = edges[k + 1];
+    std::erase_if(active, [top](const Rect& r) { return r.bottom <= top; });
+    const size_t old_count = active.size();
+    while (next < sorted.size() && sorted[next].top == top) active.push_back(sorted[next++]);
+    std::inplace_merge(active.begin(), active.begin() + old_count, active.end(), by_left);
+    if (active.empty()) continue;
+    out.StartBand(top, bottom);
+    for (const Rect& r : active) out.AddSpan(r.left, r.right);
+    out.FinishBand();
+  }
+  return out.Take();
+}
+
+// Halves of a list sorted by top lie mostly one above the other, so their
+// union is close to a concatenation; splitting keeps every sweep small.
+std::vector<Rect> BuildSorted(std::span<const Rect> sorted) {
+  constexpr size_t kSweepLimit = 32;
+  if (sorted.size() <= kSweepLimit) return SweepSorted(sorted);
+  const size_t half = sorted.size() / 2;
+  return Combine(BuildSorted(sorted.first(half)), BuildSorted(sorted.subspan(half)),
+                 Operation::kUnion);
+}
+
+bool FitsInt32(int64_t v) {
+  return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+}
+
+}  // namespace
+
+Region::Region(const Rect& r) {
+  if (!IsEmptyRect(r)) rects_.push_back(r);
+}
+
+Region Region::FromRects(std::span<const Rect> rects) {
+  Region region;
+  region.rects_.reserve(rects.size());
+  std::copy_if(rects.begin(), rects.end(), std::back_inserter(region.rects_),
+               [](const Rect& r) { return !IsEmptyRect(r); });
+  // Shape data is stored canonical already; take it as it is.
+  if (IsCanonical(region.rects_)) return region;
+  std::sort(region.rects_.begin(), region.rects_.end(), [](const Rect& x, const Rect& y) {
+    return x.top != y.top ? x.top < y.top : x.left < y.left;
+  });
+  region.rects_ = BuildSorted(region.rects_);
+  return region;
+}
+
+Rect Region::Box() const {
+  if (rects_.empty()) return {};
+  Rect box{rects_.front().left, rects_.front().top, rects_.front().right, rects_.back().bottom};
+  for (const Rect& r : rects_) {
+    box.left = std::min(box.left, r.left);
+    box.right = std::max(box.right, r.right);
+  }
+  return box;
+}
+
+int Region::Kind() const {
+  switch (rects_.size()) {
+    case 0:
+      return NULLREGION;
+    case 1:
+      return SIMPLEREGION;
+    default:
+      return COMPLEXREGION;
+  }
+}
+
+bool Region::Contains(int32_t x, int32_t y) const {
+  // Bottoms never decrease along the list, so the band holding row y starts
+  // at the first rectangle whose bottom lies below y.
+  const auto row_below = [](int32_t row, const Rect& r) { return row < r.bottom; };
+  const auto band = std::upper_bound(rects_.begin(), rects_.end(), y, row_below);
+  if (band == rects_.end() || band->top > y) return false;
+  const auto band_end = std::upper_bound(band, rects_.end(), band->bottom, row_below);
+  const auto span = std::upper_bound(band, band_end, x,
+                                     [](int32_t column, const Rect& r) { return column < r.right; });
+  return span != band_end && span->left <= x;
+}
+
+bool Region::Offset(int32_t dx, int32_t dy) {
+  if (rects_.empty()) return true;
+  const Rect box = Box();
+  if (!FitsInt32(int64_t{box.left} + dx) || !FitsInt32(int64_t{box.right} + dx) ||
+      !FitsInt32(int64_t{box.top} + dy) || !FitsInt32(int64_t{box.bottom} + dy)) {
+    return false;
+  }
+  for (Rect& r : rects_) {
+    r.left += dx;
+    r.right += dx;
+    r.top += dy;
+    r.bottom += dy;
+  }
+  return true;
+}
+
+Region Union(const Region& a, const Region& b) {
+  if (a.Empty()) return b;
+  if (b.Empty()) return a;
+  if (a.rects_.size() == 1 && Encloses(a.rects_.front(), b.Box())) return a;
+  if (b.rects_.size() == 1 && Encloses(b.rects_.front(), a.Box())) return b;
+  Region result;
+  result.rects_ = Combine(a.rects_, b.rects_, Operation::kUnion);
+  return result;
+}
+
+Region Intersect(const Region& a, const Region& b) {
+  if (a.Empty() || b.Empty()) return Region();
+  if (a.rects_.size() == 1 && Encloses(a.rects_.front(), b.Box())) return b;
+  if (b.rects_.size() == 1 && Encloses(b.rects_.front(), a.Box())) return a;
+  if (a.rects_.size() == 1 && b.rects_.size() == 1) {
+    const Rect& x = a.rects_.front();
+    const Rect& y = b.rects_.front();
+    return Region(Rect{std::max(x.left, y.left), std::max(x.top, y.top),
+                       std::min(x.right, y.right), std::min(x.bottom, y.bottom)});
+  }
+  Region result;
+  result.rects_ = Combine(a.rects_, b.rects_, Operation::kIntersect);
+  return result;
+}
+
+bool Region::IsCanonical(std::span<const Rect> rects) {
+  size_t above_begin = 0, above_end = 0;  // the band checked last
+  for (size_t begin = 0; begin < rects.size();) {
+    const Rect& first = rects[begin];
+    const size_t end = BandEnd(rects, begin);
+    for (size_t i = begin; i < end; ++i) {
+      const Rect& r = rects[i];
+      if (IsEmptyRect(r) || r.bottom != first.bottom) return false;
+      if (i > begin && r.left <= rects[i - 1].right) return false;
+    }
+    if (above_end > 0) {
+      const int32_t above_bottom = rects[above_begin].bottom;
+      if (above_bottom > first.top) return false;
+      if (above_bottom == first.top &&
+          SameSpans(rects.subspan(above_begin, above_end - above_begin),
+                    rects.subspan(begin, end - begin))) {
+        return false;
+      }
+    }
+    above_begin = begin;
+    above_end = end;
+    begin = end;
+  }
+  return true;
+}
+
+}  // namespace platform

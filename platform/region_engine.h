@@ -58,7 +58,9 @@ class Region {
 namespace detail {
 // The table behind the handles of regions.h, for the window and drawing
 // services: a new handle for a region, and the region behind a handle
-// (nullptr when the handle is not a live region).
+// (nullptr when the handle is not a live region). The pointer stays valid
+// until that handle is deleted or the objects are reset. NewRegionHandle gives
+// 0 when the table is full (65536 live objects).
 HRGN NewRegionHandle(Region region);
 Region* RegionFromHandle(HRGN handle);
 // Forgets every object (regions and brushes); the simulated desktop calls it

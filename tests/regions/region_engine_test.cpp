@@ -1,0 +1,204 @@
+// The Region class against the pixel model, on seeded random input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "platform/region_engine.h"
+#include "tests/regions/pixel_model.h"
+
+using platform::Rect;
+using platform::Region;
+using region_test::PixelSet;
+
+namespace {
+
+constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+
+// Shape 8 of the catalogue, the weight: stored in canonical banded form.
+const std::vector<Rect> kWeight = {{6, 1, 8, 2},  {5, 2, 6, 4},   {8, 2, 9, 4},   {4, 4, 10, 5},
+                                   {3, 5, 11, 7}, {2, 7, 12, 10}, {1, 10, 13, 14}, {2, 14, 13, 15}};
+
+// Everything a region must agree on with the model, after any operation.
+void ExpectMatches(const Region& region, const PixelSet& model) {
+  const std::vector<Rect>& rects = region.Rects();
+  EXPECT_TRUE(region_test::CoversExactly(rects, model));
+  EXPECT_TRUE(region.IsCanonical()) << region_test::ToString(rects);
+  EXPECT_TRUE(region_test::IsBandedForm(rects));
+  // The form is unique, so the model's own row-by-row form must come out.
+  EXPECT_EQ(rects, model.CanonicalRects()) << region_test::ToString(rects);
+  EXPECT_EQ(region.Kind(), model.Kind());
+  EXPECT_EQ(region.Box(), model.Box());
+  EXPECT_EQ(region.Empty(), model.Empty());
+  const Rect box = model.Box();
+  for (int32_t y = box.top - 1; y <= box.bottom; ++y) {
+    for (int32_t x = box.left - 1; x <= box.right; ++x) {
+      ASSERT_EQ(region.Contains(x, y), model.Contains(x, y)) << "pixel " << x << "," << y;
+    }
+  }
+}
+
+struct Sample {
+  std::vector<Rect> rects;
+  Region region;
+  PixelSet model;
+};
+
+Sample RandomSample(std::mt19937& rng, size_t max_count) {
+  Sample s;
+  s.rects = region_test::RandomRects(rng, max_count);
+  s.region = Region::FromRects(s.rects);
+  s.model = PixelSet::FromRects(s.rects);
+  return s;
+}
+
+TEST(RegionEngine, FromRectsMatchesThePixelModel) {
+  std::mt19937 rng(region_test::TestSeed());
+  // Small lists, and long ones that are built in halves and then united.
+  for (const auto& [trials, max_count] : {std::pair{3000, 12}, std::pair{300, 150}}) {
+    for (int trial = 0; trial < trials && !HasFailure(); ++trial) {
+      const Sample s = RandomSample(rng, max_count);
+      SCOPED_TRACE(testing::Message() << "trial " << trial << " input "
+                                      << region_test::ToString(s.rects));
+      ExpectMatches(s.region, s.model);
+      // Any order of the canonical rectangles gives the same region back.
+      std::vector<Rect> shuffled = s.region.Rects();
+      std::shuffle(shuffled.begin(), shuffled.end(), rng);
+      EXPECT_EQ(Region::FromRects(shuffled), s.region);
+    }
+  }
+}
+
+TEST(RegionEngine, UnionAndIntersectionMatchThePixelModel) {
+  std::mt19937 rng(region_test::TestSeed());
+  for (int trial = 0; trial < 3000 && !HasFailure(); ++trial) {
+    const Sample a = RandomSample(rng, trial % 3 == 0 ? 1 : 10);
+    const Sample b = RandomSample(rng, trial % 5 == 0 ? 1 : 10);
+    SCOPED_TRACE(testing::Message() << "trial " << trial << " a " << region_test::ToString(a.rects)
+                                    << " b " << region_test::ToString(b.rects));
+    const Region united = Union(a.region, b.region);
+    const Region common = Intersect(a.region, b.region);
+    ExpectMatches(united, a.model.Union(b.model));
+    ExpectMatches(common, a.model.Intersect(b.model));
+    EXPECT_EQ(Union(b.region, a.region), united);
+    EXPECT_EQ(Intersect(b.region, a.region), common);
+    EXPECT_EQ(Union(a.region, a.region), a.region);
+    EXPECT_EQ(Intersect(a.region, a.region), a.region);
+  }
+}
+
+TEST(RegionEngine, RepeatedUnionsMatchThePixelModel) {
+  // Growing one region shape by shape, as a composite window does.
+  std::mt19937 rng(region_test::TestSeed());
+  for (int trial = 0; trial < 200 && !HasFailure(); ++trial) {
+    Region region;
+    PixelSet model;
+    for (int step = 0; step < 8; ++step) {
+      const Sample s = RandomSample(rng, 6);
+      region = Union(s.region, region);
+      model = model.Union(s.model);
+      SCOPED_TRACE(testing::Message() << "trial " << trial << " step " << step);
+      ExpectMatches(region, model);
+    }
+  }
+}
+
+TEST(RegionEngine, OffsetMovesEveryPixel) {
+  std::mt19937 rng(region_test::TestSeed());
+  std::uniform_int_distribution<int32_t> shift(-20, 20);
+  for (int trial = 0; trial < 1000 && !HasFailure(); ++trial) {
+    Sample s = RandomSample(rng, 10);
+    const int32_t dx = shift(rng), dy = shift(rng);
+    SCOPED_TRACE(testing::Message() << "trial " << trial << " by " << dx << "," << dy);
+    ASSERT_TRUE(s.region.Offset(dx, dy));
+    ExpectMatches(s.region, s.model.Moved(dx, dy));
+  }
+}
+
+TEST(RegionEngine, OffsetRefusesToLeaveTheCoordinateRange) {
+  const Rect box{-10, -20, 30, 40};
+  struct Case {
+    int32_t dx, dy;
+    bool moves;
+  } cases[] = {
+      {kMax - 30, 0, true},  {kMax - 29, 0, false}, {kMin + 10, 0, true},  {kMin + 9, 0, false},
+      {0, kMax - 40, true},  {0, kMax - 39, false}, {0, kMin + 20, true},  {0, kMin + 19, false},
+      {kMax, kMax, false},   {kMin, kMin, false},   {-5, 7, true},
+  };
+  for (const Case& c : cases) {
+    Region region(box);
+    EXPECT_EQ(region.Offset(c.dx, c.dy), c.moves) << c.dx << "," << c.dy;
+    const Rect expected = c.moves ? Rect{box.left + c.dx, box.top + c.dy, box.right + c.dx,
+                                         box.bottom + c.dy}
+                                  : box;
+    EXPECT_EQ(region.Box(), expected) << c.dx << "," << c.dy;
+  }
+  // An empty region has no pixel that could leave the range.
+  Region empty;
+  EXPECT_TRUE(empty.Offset(kMax, kMin));
+  EXPECT_TRUE(empty.Empty());
+}
+
+TEST(RegionEngine, IsCanonicalChecksEveryInvariant) {
+  struct Case {
+    const char* what;
+    std::vector<Rect> rects;
+    bool canonical;
+  } cases[] = {
+      {"nothing", {}, true},
+      {"one rectangle", {{0, 0, 4, 4}}, true},
+      {"the weight", kWeight, true},
+      {"no width", {{0, 0, 0, 4}}, false},
+      {"no height", {{0, 3, 4, 3}}, false},
+      {"edges swapped", {{4, 0, 0, 4}}, false},
+      {"one band, two bottoms", {{0, 0, 2, 2}, {3, 0, 5, 3}}, false},
+      {"touching in a band", {{0, 0, 2, 2}, {2, 0, 4, 2}}, false},
+      {"overlapping in a band", {{0, 0, 3, 2}, {2, 0, 4, 2}}, false},
+      {"band out of order", {{3, 0, 5, 2}, {0, 0, 2, 2}}, false},
+      {"bands overlap", {{0, 0, 2, 2}, {4, 1, 6, 3}}, false},
+      {"bands out of order", {{0, 4, 2, 6}, {0, 0, 2, 2}}, false},
+      {"equal bands touch", {{0, 0, 2, 2}, {0, 2, 2, 4}}, false},
+      {"equal two-span bands touch", {{0, 0, 1, 1}, {2, 0, 3, 1}, {0, 1, 1, 2}, {2, 1, 3, 2}}, false},
+      {"equal bands with a gap", {{0, 0, 2, 2}, {0, 3, 2, 4}}, true},
+      {"touching bands differ", {{0, 0, 2, 2}, {0, 2, 3, 4}}, true},
+      {"touching bands differ in count", {{0, 0, 1, 1}, {2, 0, 3, 1}, {0, 1, 1, 2}}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Region::IsCanonical(c.rects), c.canonical) << c.what;
+}
+
+TEST(RegionEngine, CatalogueShapesComeBackAsStored) {
+  // Shape 0, the stacked performer, with two rectangles in some bands.
+  const std::vector<Rect> performer = {
+      {5, 1, 7, 2},   {5, 2, 8, 3},   {3, 3, 9, 4},   {2, 4, 7, 6},   {8, 4, 10, 6},
+      {2, 6, 10, 7},  {2, 7, 9, 8},   {3, 8, 8, 9},   {3, 9, 7, 10},  {2, 10, 7, 13},
+      {2, 13, 6, 14}, {3, 14, 6, 15}, {2, 15, 6, 18}, {3, 18, 6, 19}, {3, 19, 7, 21},
+      {2, 21, 4, 23}, {5, 21, 7, 23}, {1, 23, 4, 24}, {5, 23, 7, 24}, {1, 24, 8, 26}};
+  for (const std::vector<Rect>* shape : {&kWeight, &performer}) {
+    EXPECT_EQ(Region::FromRects(*shape).Rects(), *shape);
+    std::vector<Rect> reversed(shape->rbegin(), shape->rend());
+    EXPECT_EQ(Region::FromRects(reversed).Rects(), *shape);
+  }
+  EXPECT_EQ(Region::FromRects(kWeight).Box(), (Rect{1, 1, 13, 15}));
+}
+
+TEST(RegionEngine, ContainingAndSingleRectangleOperands) {
+  const Region weight = Region::FromRects(kWeight);
+  const Region cover(Rect{0, 0, 20, 20});
+  EXPECT_EQ(Union(cover, weight), cover);
+  EXPECT_EQ(Union(weight, cover), cover);
+  EXPECT_EQ(Intersect(cover, weight), weight);
+  EXPECT_EQ(Intersect(weight, cover), weight);
+  // Two rectangles: the common part, or nothing when they only touch.
+  EXPECT_EQ(Intersect(Region(Rect{0, 0, 5, 5}), Region(Rect{3, 2, 9, 9})).Rects(),
+            (std::vector<Rect>{{3, 2, 5, 5}}));
+  EXPECT_TRUE(Intersect(Region(Rect{0, 0, 5, 5}), Region(Rect{5, 0, 9, 5})).Empty());
+  EXPECT_EQ(Union(Region(Rect{0, 0, 5, 5}), Region(Rect{5, 0, 9, 5})).Rects(),
+            (std::vector<Rect>{{0, 0, 9, 5}}));
+  EXPECT_EQ(Union(Region(), weight), weight);
+  EXPECT_TRUE(Intersect(weight, Region()).Empty());
+}
+
+}  // namespace
