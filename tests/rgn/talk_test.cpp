@@ -1,0 +1,171 @@
+// The talk window: a balloon with one line of text whose tail points at a
+// screen position. The simulated desktop's font makes a text of four blanks
+// exactly 20 pixels wide and leaves no ink, so the rendered balloon can be
+// compared with the drawings pixel for pixel.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "platform/region_engine.h"
+#include "platform/sim/desktop.h"
+#include "platform/system.h"
+#include "rgn/mod_RGN_Data.h"
+#include "rgn/mod_RGN_Proc.h"
+
+using namespace platform;
+using namespace mod_RGN_Proc;
+
+namespace {
+
+// X: the black outline, -: an edge line (black), o: the white inside,
+// .: outside the window's outline.
+const std::vector<std::string> kTailLeft = {
+    "...................................",
+    ".......X--------------------X......",
+    ".....XXooooooooooooooooooooooXX....",
+    "...XXooooooooooooooooooooooooooXX..",
+    "...XooooooooooooooooooooooooooooX..",
+    "..XooooooooooooooooooooooooooooooX.",
+    ".XooooooooooooooooooooooooooooooooX",
+    ".XooooooooooooooooooooooooooooooooX",
+    ".XooooooooooooooooooooooooooooooooX",
+    ".XooooooooooooooooooooooooooooooooX",
+    ".XooooooooooooooooooooooooooooooooX",
+    "..XooooooooooooooooooooooooooooooX.",
+    "..XXooooooooooooooooooooooooooooX..",
+    "..XooooooooooooooooooooooooooooXX..",
+    ".XoooooooooooooooooooooooooooXX....",
+    ".XoooXXX--------------------X......",
+    "XooXX..............................",
+    "XXX................................",
+};
+const std::vector<std::string> kTailRight = {
+    "...................................",
+    "......X--------------------X.......",
+    "....XXooooooooooooooooooooooXX.....",
+    "..XXooooooooooooooooooooooooooXX...",
+    "..XooooooooooooooooooooooooooooX...",
+    ".XooooooooooooooooooooooooooooooX..",
+    "XooooooooooooooooooooooooooooooooX.",
+    "XooooooooooooooooooooooooooooooooX.",
+    "XooooooooooooooooooooooooooooooooX.",
+    "XooooooooooooooooooooooooooooooooX.",
+    "XooooooooooooooooooooooooooooooooX.",
+    ".XooooooooooooooooooooooooooooooX..",
+    "..XooooooooooooooooooooooooooooXX..",
+    "..XXooooooooooooooooooooooooooooX..",
+    "....XXoooooooooooooooooooooooooooX.",
+    "......X--------------------XXXoooX.",
+    "..............................XXooX",
+    "................................XXX",
+};
+
+constexpr uint32_t kDesktop = 0xFF123456;
+
+class Talk : public ::testing::Test {
+ protected:
+  // The balloon as the screen shows it, read back into the drawing's letters.
+  std::vector<std::string> Seen(int left, int top, int width, int height) {
+    Raster screen = desk.Render();
+    std::vector<std::string> rows;
+    for (int y = top; y < top + height; ++y) {
+      std::string row;
+      for (int x = left; x < left + width; ++x) {
+        uint32_t p = screen.At(x, y);
+        row += p == ToPixel(RGB(0, 0, 0)) ? 'X' : p == ToPixel(RGB(255, 255, 255)) ? 'o' : '.';
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  }
+  static std::vector<std::string> Expected(std::vector<std::string> drawing) {
+    for (std::string& row : drawing)
+      for (char& c : row)
+        if (c == '-') c = 'X';
+    return drawing;
+  }
+
+  sim::Desktop desk{{.width = 200, .height = 120, .work_area_height = 110}};
+  Form balloon{{.name = "Balloon", .width = 4680, .height = 3195}};
+};
+
+}  // namespace
+
+TEST_F(Talk, TheSimulatedFontMakesFourBlanksTwentyPixelsWide) {
+  EXPECT_EQ(balloon.TextWidth("    "), 20 * 15);
+}
+
+TEST_F(Talk, TailOnTheLeftMatchesTheDrawing) {
+  // The tail's tip, at the window's lower-left corner, is one pixel above
+  // the point (60, 80) and in its column.
+  MakeRGNTalkWindow(balloon, "    ", 60 * 15, 80 * 15, 0);
+  EXPECT_TRUE(balloon.Visible());
+  EXPECT_EQ(balloon.Width(), 20 * 15 + 225);
+  EXPECT_EQ(balloon.Height(), 270);
+  EXPECT_EQ(desk.ScreenRect(balloon), (Rect{60, 62, 95, 80}));
+  EXPECT_EQ(Seen(60, 62, 35, 18), Expected(kTailLeft));
+  EXPECT_EQ(balloon.Caption(), "MakeRGNTalkWindowTitle");
+  EXPECT_EQ(balloon.GetFont().name, "ＭＳ Ｐゴシック");
+  EXPECT_FLOAT_EQ(balloon.GetFont().size, 8.25f);
+}
+
+TEST_F(Talk, TailOnTheRightMatchesTheDrawing) {
+  // The balloon lies left of the point: its right edge at x = 100, the tip
+  // one pixel left of it and one above y = 80.
+  MakeRGNTalkWindow(balloon, "    ", 100 * 15, 80 * 15, 1);
+  EXPECT_EQ(desk.ScreenRect(balloon), (Rect{65, 62, 100, 80}));
+  EXPECT_EQ(Seen(65, 62, 35, 18), Expected(kTailRight));
+}
+
+TEST_F(Talk, TheTextStandsInsideTheBody) {
+  MakeRGNTalkWindow(balloon, " 7人!", 30 * 15, 60 * 15, 0);
+  // Printed from (128, 52) twips: pixel column 8, row 3, in black.
+  const Raster& image = balloon.NativeWindow().image;
+  int ink = 0;
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x)
+      if (image.At(x, y) == ToPixel(0) && y >= 2 && y <= 14 && x >= 8) ++ink;
+  EXPECT_GT(ink, 0);
+  EXPECT_EQ(balloon.Width(), balloon.TextWidth(" 7人!") + 225);
+}
+
+TEST_F(Talk, AnEmptyTextGivesTheTwoEndsAlone) {
+  MakeRGNTalkWindow(balloon, "", 30 * 15, 60 * 15, 0);
+  EXPECT_EQ(balloon.Width(), 225);
+  std::vector<Rect> outline = desk.ScreenOutline(balloon);
+  Region ends = Union(Region::FromRects(std::vector<Rect>{}), Region::FromRects(outline));
+  HRGN left = MakeRGN(10000, 0, 0), right = MakeRGN(10001, 120, 0);
+  CombineRgn(left, left, right, RGN_OR);
+  OffsetRgn(left, 30, 60 - 18);
+  EXPECT_EQ(outline, GetRegionRects(left));
+  DeleteObject(left);
+  DeleteObject(right);
+}
+
+TEST_F(Talk, ASecondBalloonOnTheSameFormIsHarmless) {
+  MakeRGNTalkWindow(balloon, "    ", 60 * 15, 80 * 15, 0);
+  size_t regions = LiveRegionCount();
+  MakeRGNTalkWindow(balloon, "    ", 60 * 15, 80 * 15, 0);
+  EXPECT_EQ(balloon.AddedPictureBoxes().size(), 1u) << "the frame box is reused";
+  EXPECT_EQ(LiveRegionCount(), regions);
+  EXPECT_EQ(Seen(60, 62, 35, 18), Expected(kTailLeft));
+}
+
+TEST_F(Talk, UnloadingTheFormRemovesTheBalloon) {
+  MakeRGNTalkWindow(balloon, "    ", 60 * 15, 80 * 15, 0);
+  balloon.Unload();
+  EXPECT_EQ(LiveRegionCount(), 0u);
+  Raster screen = desk.Render();
+  EXPECT_EQ(screen.Count(ToPixel(RGB(255, 255, 255))), 0);
+  // The next balloon is built on a freshly loaded form.
+  MakeRGNTalkWindow(balloon, "    ", 60 * 15, 80 * 15, 0);
+  EXPECT_EQ(Seen(60, 62, 35, 18), Expected(kTailLeft));
+}
+
+TEST_F(Talk, AnUnknownTailSideLeavesTheWholeRectangle) {
+  MakeRGNTalkWindow(balloon, "    ", 60 * 15, 80 * 15, 2);
+  EXPECT_EQ(desk.ScreenRect(balloon), (Rect{60, 62, 95, 80})) << "x is not changed";
+  EXPECT_EQ(desk.ScreenOutline(balloon), (std::vector<Rect>{{60, 62, 95, 80}}));
+}

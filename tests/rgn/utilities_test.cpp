@@ -1,0 +1,131 @@
+// Desktop utilities: the profile beside the executable, pauses, dragging,
+// closing the other forms and the pointer in twips.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/sim/desktop.h"
+#include "platform/system.h"
+#include "rgn/mod_RGN_Proc.h"
+#include "tests/support/temp_dir.h"
+
+using namespace platform;
+using namespace mod_RGN_Proc;
+
+TEST(Profile, ReadsAndWritesBesideTheExecutable) {
+  TempDir dir;
+  sim::Desktop desk({.app_path = dir.Path(), .exe_name = "troupe"});
+  EXPECT_EQ(ProfilePath(), dir.File("troupe.ini"));
+  EXPECT_EQ(ReadIni("SAVEDATA", "MaxPlayer"), "") << "no file yet";
+  WriteIni("SAVEDATA", "MaxPlayer", "3");
+  EXPECT_EQ(dir.Read("troupe.ini"), "[SAVEDATA]\nMaxPlayer=3\n");
+  WriteIni("SAVEDATA", "MaxPlayer", "12");
+  EXPECT_EQ(ReadIni("SAVEDATA", "MaxPlayer"), "12");
+  EXPECT_EQ(dir.Read("troupe.ini"), "[SAVEDATA]\nMaxPlayer=12\n");
+}
+
+TEST(Profile, ValuesComeBackTrimmedAndCut) {
+  TempDir dir;
+  sim::Desktop desk({.app_path = dir.Path(), .exe_name = "troupe"});
+  dir.Write("troupe.ini", "[SAVEDATA]\nMaxPlayer=   12   \nLong=" + std::string(600, '7') + "\n"
+                          "Blank=     \n");
+  EXPECT_EQ(ReadIni("SAVEDATA", "MaxPlayer"), "12");
+  EXPECT_EQ(ReadIni("SAVEDATA", "Long"), std::string(510, '7'));
+  EXPECT_EQ(ReadIni("SAVEDATA", "Blank"), "");
+  EXPECT_EQ(ReadIni("savedata", "maxplayer"), "12");
+  EXPECT_EQ(ReadIni("OTHER", "MaxPlayer"), "");
+}
+
+TEST(Profile, AnExecutableInTheRootFolderGetsOneSeparator) {
+  sim::Desktop desk({.app_path = "/", .exe_name = "troupe"});
+  EXPECT_EQ(AppPath(), "/");
+  EXPECT_EQ(ProfilePath(), "/troupe.ini");
+}
+
+TEST(Pointer, PositionInTwips) {
+  sim::Desktop desk;
+  desk.MoveTo(100, 40);
+  desk.RunFor(50);
+  EXPECT_EQ(GetCursorTwipX(), 1500);
+  EXPECT_EQ(GetCursorTwipY(), 600);
+}
+
+TEST(Pointer, PositionInTwipsOnAFinerScreen) {
+  sim::Desktop desk({.twips_per_pixel_x = 12, .twips_per_pixel_y = 12});
+  desk.MoveTo(100, 40);
+  desk.RunFor(50);
+  EXPECT_EQ(GetCursorTwipX(), 1200);
+  EXPECT_EQ(GetCursorTwipY(), 480);
+}
+
+namespace {
+
+class Recorder : public Form {
+ public:
+  explicit Recorder(std::string name) : Form({.name = std::move(name), .width = 600, .height = 600}) {}
+  void Form_MouseDown(int16_t button, int16_t shift, float x, float y) override {
+    presses.push_back(button);
+  }
+  void Form_Unload(int16_t& cancel) override { ++unloads; }
+  std::vector<int16_t> presses;
+  int unloads = 0;
+};
+
+}  // namespace
+
+TEST(WaitMs, LetsWaitingEventsThroughThenSleeps) {
+  sim::Desktop desk;
+  Recorder target("Target");
+  target.Show();
+  desk.Click(10, 10);  // queued now, handled by the pause
+  int64_t start = desk.Now();
+  ASSERT_TRUE(desk.Call([] { WaitMs(0); }));
+  EXPECT_FALSE(target.presses.empty());
+  EXPECT_EQ(desk.Now(), start);
+  ASSERT_TRUE(desk.Call([] { WaitMs(500); }));
+  EXPECT_EQ(desk.Now(), start + 500);
+  ASSERT_TRUE(desk.Call([] { WaitMs(-20); }));
+  EXPECT_EQ(desk.Now(), start + 500) << "a negative pause is none";
+  ASSERT_TRUE(desk.Call([] { WaitMs(19.5); }));
+  EXPECT_EQ(desk.Now(), start + 520) << "19.5 rounds to 20";
+}
+
+TEST(UnloadOtherForms, KeepsOnlyTheNamedForm) {
+  sim::Desktop desk;
+  Recorder menu("frmMenu"), first("Form1"), shouting("FRMMENU");
+  menu.Load();
+  first.Load();
+  shouting.Load();
+  UnloadOtherForms("frmMenu");
+  EXPECT_TRUE(menu.Loaded());
+  EXPECT_FALSE(first.Loaded());
+  EXPECT_FALSE(shouting.Loaded()) << "names are compared with their letter case";
+  EXPECT_EQ(first.unloads, 1);
+  EXPECT_EQ(Forms(), std::vector<Form*>{&menu});
+}
+
+TEST(DragRGNWindow, TheWindowFollowsThePointerUntilTheRelease) {
+  sim::Desktop desk;
+  class Draggable : public Form {
+   public:
+    Draggable() : Form({.name = "Drag", .left = 1500, .top = 1500, .width = 300, .height = 300}) {}
+    void Form_MouseMove(int16_t button, int16_t shift, float x, float y) override {
+      if (button == vbLeftButton && !dragged) {
+        dragged = true;
+        DragRGNWindow(*this);
+        after_drag = {Left(), Top()};
+      }
+    }
+    bool dragged = false;
+    std::pair<float, float> after_drag;
+  } form;
+  form.Show();
+  desk.Drag(105, 105, 155, 65, 5);
+  ASSERT_TRUE(desk.RunFor(1000));
+  EXPECT_TRUE(form.dragged);
+  // The drag starts at the first move with the button held (115, 97) and
+  // follows the pointer from there to (155, 65).
+  EXPECT_EQ(form.after_drag, (std::pair<float, float>{140 * 15, 68 * 15}));
+  EXPECT_FALSE(desk.InputPending());
+}
