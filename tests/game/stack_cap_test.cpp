@@ -1,0 +1,46 @@
+// A whole troupe: 100 performers stacked by real throws, on a screen tall
+// enough to throw them that high. Nothing breaks at the cap and nothing leaks.
+#include "tests/game/game_fixture.h"
+
+namespace game_test {
+namespace {
+
+class FullStack : public GameTest {
+ protected:
+  FullStack() : GameTest({.width = 720, .height = 1800, .work_area_height = 1760}) {}
+};
+
+TEST_F(FullStack, HundredPerformersByThrowsAndThenNoMoreLaunches) {
+  // A far first throw leaves room for the flights that reach a tall stack.
+  constexpr int kLeft = 40;
+  ASSERT_TRUE(ThrowAndLand(kLeft, Ground() - 560));
+  ASSERT_EQ(Form1.TopIndex, 0);
+  int throws = 1;
+  while (Form1.TopIndex < kPerformersUpper) {
+    int took = StackOne(kLeft);
+    ASSERT_GT(took, 0) << "no throw landed performer " << Form1.TopIndex + 1;
+    throws += took;
+  }
+  ASSERT_TRUE(desk.RunFor(kTick));
+  EXPECT_EQ(PlayerCount, 100);
+  EXPECT_FALSE(Form2.Visible()) << "nobody is left to stand on the seesaw";
+  std::printf("100 performers stacked with %d throws\n", throws);
+  ASSERT_TRUE(desk.SavePng(std::string(SEESAW_BINARY_DIR) + "/full-stack.png"));
+
+  // Another strike tips nothing and launches nobody.
+  Throw(kLeft, Ground() - 300);
+  ASSERT_TRUE(RunUntil([&] { return !desk.InputPending(); }));
+  EXPECT_EQ(Form1.Flying, vbFalse);
+  EXPECT_EQ(Form1.TopIndex, kPerformersUpper);
+
+  // Swaying for thousands of ticks keeps the live regions where they are.
+  ASSERT_TRUE(desk.RunFor(40 * kTick));
+  size_t regions = LiveRegionCount();
+  ASSERT_TRUE(desk.RunFor(3000 * kTick));
+  EXPECT_EQ(LiveRegionCount(), regions);
+  EXPECT_EQ(LiveBrushCount(), 0u);
+  EXPECT_EQ(PlayerCount, 100);
+}
+
+}  // namespace
+}  // namespace game_test
