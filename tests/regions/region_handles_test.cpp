@@ -235,6 +235,7 @@ TEST(RegionHandles, FailedCallsLeaveRegionsUnchanged) {
     EXPECT_TRUE(GetRegionRects(bad).empty()) << bad;
     EXPECT_EQ(detail::RegionFromHandle(bad), nullptr) << bad;
   }
+  EXPECT_EQ(GetRgnBox(dest, nullptr), ERROR);
   // A move out of the 32-bit range.
   EXPECT_EQ(OffsetRgn(dest, std::numeric_limits<int32_t>::max(), 0), ERROR);
   EXPECT_EQ(OffsetRgn(dest, 0, std::numeric_limits<int32_t>::max() - 14), ERROR);
