@@ -29,6 +29,9 @@ using HDC = uint32_t;
 
 struct Window;  // the window record the backends keep (driver.h)
 class Form;
+namespace detail {
+struct FormsAccess;  // the window registry of forms.cpp
+}
 
 // Mouse buttons as the events report them; MouseMove reports a mask of the
 // buttons held.
@@ -70,7 +73,13 @@ class Control {
   int Index() const { return index_; }
   Form& Parent() const { return *parent_; }
 
+ protected:
+  // Puts the control's run-time state back to its design when its form
+  // unloads.
+  virtual void RestoreDesign() {}
+
  private:
+  friend class Form;
   Form* parent_;
   std::string name_;
   int index_;
@@ -131,6 +140,8 @@ class Target {
 
   // The backend's record of the window; created when first needed.
   Window& NativeWindow();
+  // The record, or nullptr while there is none; never loads anything.
+  Window* ExistingWindow() const { return window_; }
 
  protected:
   Target() = default;
@@ -141,14 +152,24 @@ class Target {
   Window* window_ = nullptr;
   friend struct Window;
   friend class Form;
+  friend struct detail::FormsAccess;
 };
 
-// A picture box added to a form at run time (Controls().Add).
+// A picture box added to a form at run time (Controls().Add). A new one lies
+// at (0, 0) of its form, 1200 x 1200 twips, hidden, with border style 1,
+// appearance 1, AutoRedraw off, the button-face back colour and its form's
+// font. It is a child window of its container: it shows inside the
+// container's client area (cut by the container's outline and its own), at
+// its own Left and Top; the part outside the container is never seen.
+// Its border style and appearance are kept but not drawn.
 class PictureBox : public Control, public Target {
  public:
   PictureBox(Form* parent, std::string name);
   ~PictureBox() override;
   void SetContainer(Form& form);
+
+ protected:
+  void Touch() override;
 };
 
 class Timer : public Control {
@@ -160,16 +181,24 @@ class Timer : public Control {
   void SetInterval(uint32_t ms);  // 0 stops the timer like Enabled = False
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool on);  // every change restarts the countdown
+  // Ticking: enabled, a non-zero interval and its form loaded. Setting the
+  // interval or the enabled state loads the form, like any use of it.
+  bool Running() const;
 
   // Runs the handler; the backends call it when the interval has passed.
   void Fire();
   // The backend keeps its own timer state here.
   void* backend_data = nullptr;
 
+ protected:
+  void RestoreDesign() override;
+
  private:
   std::function<void()> on_timer_;
   uint32_t interval_;
   bool enabled_;
+  uint32_t design_interval_;
+  bool design_enabled_;
 };
 
 // A menu item; a caption of "-" makes it a separator line. A form's top-level
@@ -187,8 +216,12 @@ class MenuItem : public Control {
   bool IsSeparator() const { return caption_ == "-"; }
   void Click();  // runs the handler, if any
 
+ protected:
+  void RestoreDesign() override;
+
  private:
   std::string caption_;
+  std::string design_caption_;
   std::function<void()> on_click_;
   std::vector<MenuItem*> items_;
 };
@@ -300,11 +333,14 @@ class Form : public Target {
   bool Loaded() const { return loaded_; }
   // Raises Form_QueryUnload and Form_Unload; unless one of them cancels,
   // destroys the window and every control added at run time and puts the
-  // properties back to the design. Unloading an unloaded form does nothing.
+  // properties back to the design. Unloading an unloaded form does nothing,
+  // and so does unloading a form from inside its own unload events.
   void Unload(int16_t unload_mode = vbFormCode);
 
-  // Show(vbModal) returns only when the form has been hidden or unloaded;
-  // meanwhile the program's other windows take no input.
+  // Show puts the window on top of the others. Show(vbModal) returns only
+  // when the form has been hidden or unloaded; meanwhile the program's other
+  // windows take no input. A form designed with start_up_position 2 is
+  // loaded centred on the screen, frame included.
   void Show(int modal = 0);
   void Hide();
 
@@ -325,6 +361,7 @@ class Form : public Target {
 
    private:
     friend class Form;
+    friend struct detail::FormsAccess;
     explicit ControlCollection(Form* form) : form_(form) {}
     Form* form_;
     std::vector<std::unique_ptr<PictureBox>> added_;
@@ -350,13 +387,15 @@ class Form : public Target {
 
  private:
   friend class Control;
+  friend struct detail::FormsAccess;
   void Register(Control* c);
   void Unregister(Control* c);
   void ResetToDesign();
 
   FormDesign design_;
-  std::string caption_;
   bool loaded_ = false;
+  bool unloading_ = false;          // inside Unload's events
+  bool adding_at_run_time_ = false;  // a control being added is not designed
   std::vector<Control*> designed_;
   ControlCollection controls_{this};
 };
