@@ -139,9 +139,9 @@ Line classify(std::string_view text, size_t begin, size_t content_end, size_t en
   if (equals == std::string_view::npos) return line;
   line.kind = LineKind::entry;
   line.name = trim_blanks(content.substr(0, equals));
-  size_t value = equals + 1;
-  while (value < content.size() && is_blank(content[value])) ++value;
-  line.value_begin = begin + value;
+  // A new value follows the "=" at once, as the Windows profile functions
+  // write it; reading skips the blanks around it anyway.
+  line.value_begin = begin + equals + 1;
   return line;
 }
 

@@ -115,12 +115,12 @@ std::vector<OddFile> odd_files() {
       {"blank_lines_end_section", "[S]\nj=1\n\n\n[T]\n", "?", "[S]\nj=1\nk=v\n\n\n[T]\n"},
       {"comment_after_last_entry", "[S]\nj=1\n; about T\n[T]\n", "?", "[S]\nj=1\nk=v\n; about T\n[T]\n"},
       {"commented_out_key", "[S]\n;k=0\n", "?", "[S]\nk=v\n;k=0\n"},
-      {"blanks_around_names_and_value", "  [ S ]  \n\t k \t=\t 1 2 \t\n", "1 2", "  [ S ]  \n\t k \t=\t v\n"},
+      {"blanks_around_names_and_value", "  [ S ]  \n\t k \t=\t 1 2 \t\n", "1 2", "  [ S ]  \n\t k \t=v\n"},
       {"empty_value", "[S]\nk=\n", "", "[S]\nk=v\n"},
-      {"blank_value", "[S]\nk=   \n", "", "[S]\nk=   v\n"},
+      {"blank_value", "[S]\nk=   \n", "", "[S]\nk=v\n"},
       {"letter_case_ignored", "[s]\nK=5\n", "5", "[s]\nK=v\n"},
       {"header_with_trailing_text", "[S] ; note\nk=1\n", "1", "[S] ; note\nk=v\n"},
-      {"double_quotes_dropped", "[S]\nk= \"a b\" \n", "a b", "[S]\nk= v\n"},
+      {"double_quotes_dropped", "[S]\nk= \"a b\" \n", "a b", "[S]\nk=v\n"},
       {"single_quotes_dropped", "[S]\nk='x'\n", "x", "[S]\nk=v\n"},
       {"unmatched_quotes_kept", "[S]\nk=\"x'\n", "\"x'", "[S]\nk=v\n"},
       {"lone_quote_kept", "[S]\nk=\"\n", "\"", "[S]\nk=v\n"},
@@ -313,7 +313,8 @@ TEST_F(ProfileTest, ReplacingAValueKeepsEveryOtherLine) {
 
   ASSERT_TRUE(platform::WritePrivateProfileStringA("SAVEDATA", "MaxPlayer", "12", path));
   std::string expected = before;
-  expected.replace(expected.find("7   ; old"), std::strlen("7   ; old"), "12");
+  // The key keeps its spelling and indentation; the value follows the "=".
+  expected.replace(expected.find("  7   ; old"), std::strlen("  7   ; old"), "12");
   EXPECT_EQ(file_bytes(path), expected);
   EXPECT_EQ(read_value(path, "SAVEDATA", "MaxPlayer"), "12");
   EXPECT_EQ(read_value(path, "Other", "MaxPlayer"), "99");
