@@ -66,7 +66,7 @@ class GameTest : public ::testing::Test {
     return player.RunUntil(done, limit_ms);
   }
   bool ThrowAndLand(int left, int top) { return player.ThrowAndLand(left, top); }
-  int StackOne(int left, int max_throws = 40) { return player.StackOne(left, max_throws); }
+  int StackOne(int left) { return player.StackOne(left); }
 
   int Ground() const { return desk.Config().work_area_height; }  // pixels
 

@@ -59,6 +59,7 @@ TEST_F(Play, AThrowOntoTheRaisedEndLaunchesThePerformerAndStartsTheStack) {
   float last_left = 0;
   while (Form1.Flying == vbTrue) {
     ASSERT_TRUE(desk.RunFor(kTick));
+    if (Form1.Flying == vbFalse) break;
     EXPECT_GE(Form2.Left(), last_left);
     last_left = Form2.Left();
   }
@@ -197,18 +198,27 @@ TEST_F(Play, AStrikeDuringAFlightLaunchesNothing) {
   ASSERT_TRUE(RunUntil([&] { return !desk.InputPending(); }));
   ASSERT_EQ(Form1.Flying, vbTrue);
   ASSERT_TRUE(desk.RunFor(10 * kTick));
-  int32_t vx = Form1.VX, vy = Form1.VY;
-  float left = Form2.Left(), top = Form2.Top();
   // The weight, still lying where it struck, is thrown again mid-flight.
+  // From the first pause of its fall to the last the flight stands still.
+  struct Flight {
+    int32_t vx, vy;
+    float left, top;
+    bool operator==(const Flight&) const = default;
+  };
+  std::vector<Flight> during_fall;
+  desk.on_sleep = [&](uint32_t ms) {
+    if (ms == 20) during_fall.push_back({Form1.VX, Form1.VY, Form2.Left(), Form2.Top()});
+  };
   Throw(kOverTheRaisedEnd + 5, Ground() - 200);
   ASSERT_TRUE(RunUntil([&] { return !desk.InputPending(); }));
+  desk.on_sleep = nullptr;
   EXPECT_EQ(Form4.Top(), Ground() * 15 - 240) << "set down where it struck";
   EXPECT_EQ(desk.ScreenRect(Form4).left, kOverTheRaisedEnd + 5);
   EXPECT_EQ(Form1.Flying, vbTrue);
-  EXPECT_EQ(Form1.VX, vx);
-  EXPECT_EQ(Form1.VY, vy) << "the flight stood still during the fall";
-  EXPECT_EQ(Form2.Left(), left);
-  EXPECT_EQ(Form2.Top(), top);
+  ASSERT_GT(during_fall.size(), 5u);
+  for (const Flight& f : during_fall) EXPECT_EQ(f, during_fall.front());
+  EXPECT_EQ((Flight{Form1.VX, Form1.VY, Form2.Left(), Form2.Top()}), during_fall.front())
+      << "the strike changed nothing";
   ASSERT_TRUE(RunUntil([&] { return Form1.Flying == vbFalse; }));
   EXPECT_EQ(Form1.TopIndex, 0);
 }

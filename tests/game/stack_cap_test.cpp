@@ -7,7 +7,7 @@ namespace {
 
 class FullStack : public GameTest {
  protected:
-  FullStack() : GameTest({.width = 720, .height = 1800, .work_area_height = 1760}) {}
+  FullStack() : GameTest({.width = 720, .height = 2100, .work_area_height = 2060}) {}
 };
 
 TEST_F(FullStack, HundredPerformersByThrowsAndThenNoMoreLaunches) {

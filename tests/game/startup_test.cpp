@@ -137,7 +137,9 @@ TEST_F(FinerScreen, TheObjectsStandOnTheGround) {
   EXPECT_EQ(Form1.Top(), ground - 270);
   EXPECT_EQ(Form2.Top(), ground - 405 - 24);
   EXPECT_EQ(Form4.Left(), 1350 + 210);
-  EXPECT_EQ(desk.ScreenRect(Form1).bottom, 700);
+  // Sizes stay in twips: 270 twips are 22 whole pixels here, and the shape
+  // keeps its 18 pixels.
+  EXPECT_EQ(desk.ScreenRect(Form1), (Rect{0, 677, 112, 699}));
   EXPECT_EQ(desk.ScreenOutline(Form1), ShapeAt(5, Form1.Left(), Form1.Top()));
 }
 

@@ -111,12 +111,13 @@ TEST_F(Catalogue, SevenIsFiveMirrored) {
 }
 
 TEST_F(Catalogue, PartsAreRowsOfTheirWholes) {
-  // The head is shape 0's first 8 rectangles, the feet shape 3's last 3, and
-  // shape 3's first 11 rows are shape 2's.
+  // The head is shape 0's first 8 rectangles (rows 1 to 8), the feet shape
+  // 3's rows 28 to 31, and shape 3's first 11 rows are shape 2's.
   std::vector<Rect> body = BlockRects(RGNSlot(0));
   EXPECT_EQ(BlockRects(RGNSlot(1)), std::vector<Rect>(body.begin(), body.begin() + 8));
   std::vector<Rect> stretched = BlockRects(RGNSlot(3));
-  EXPECT_EQ(BlockRects(RGNSlot(4)), std::vector<Rect>(stretched.end() - 3, stretched.end()));
+  Region feet = Intersect(Region::FromRects(stretched), Region(Rect{0, 28, 12, 32}));
+  EXPECT_EQ(BlockRects(RGNSlot(4)), feet.Rects());
   std::vector<Rect> standing = BlockRects(RGNSlot(2));
   EXPECT_EQ(std::vector<Rect>(stretched.begin(), stretched.begin() + 6),
             std::vector<Rect>(standing.begin(), standing.begin() + 6));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/numeric.h"
 #include "platform/region_engine.h"
 #include "platform/sim/desktop.h"
 #include "platform/system.h"

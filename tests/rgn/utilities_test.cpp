@@ -78,7 +78,10 @@ TEST(WaitMs, LetsWaitingEventsThroughThenSleeps) {
   sim::Desktop desk;
   Recorder target("Target");
   target.Show();
-  desk.Click(10, 10);  // queued now, handled by the pause
+  // A click queued for now: the pause handles it before it sleeps.
+  desk.MoveTo(10, 10, 0);
+  desk.Press(vbLeftButton, 0);
+  desk.Release(vbLeftButton, 0);
   int64_t start = desk.Now();
   ASSERT_TRUE(desk.Call([] { WaitMs(0); }));
   EXPECT_FALSE(target.presses.empty());

@@ -51,21 +51,38 @@ class Player {
     return RunUntil([&] { return Form1.Flying == platform::vbFalse; });
   }
 
-  // Searches the height from which a weight let go with its left edge at
-  // `left` pixels sends the next performer onto the top performer's head,
-  // watching each flight: where the performer passes the top performer, are
-  // its feet above or below the head? Returns the throws it took, 0 when no
-  // height worked.
-  int StackOne(int left, int max_throws = 40) {
+  // Searches a throw that sends the next performer onto the top performer's
+  // head. For a place of the strike (the weight's left edge, in pixels,
+  // which sets the flight's speed to the right) it bisects the height of the
+  // drop, watching each flight: where the performer passes the top
+  // performer, are its feet above or below the head? When no height works
+  // there, the next place is tried. Returns the throws it took, 0 when none
+  // worked.
+  int StackOne(int preferred_left) {
+    int throws = 0;
+    for (int step = 0; step < 12; ++step) {
+      int offset = 4 * ((step + 1) / 2) * (step % 2 == 0 ? 1 : -1);
+      int left = preferred_left + offset;
+      if (left < 36 || left > 84) continue;  // the weight must meet the raised end
+      int took = StackOneFrom(left, 16);
+      throws += took < 0 ? -took : took;
+      if (took > 0) return throws;
+    }
+    return 0;
+  }
+
+  // One place of the strike; the throws it took, negative when none landed.
+  int StackOneFrom(int left, int max_throws) {
     const int32_t target = Form1.TopIndex + 1;
     const double tpy = platform::TwipsPerPixelY();
     int highest = 0, lowest = Ground() - 40;  // pointer rows of the drops tried
     int nudge = 0;
-    for (int n = 1; n <= max_throws; ++n) {
-      if (highest > lowest) return 0;
+    int n = 0;
+    while (n < max_throws && highest <= lowest) {
+      ++n;
       int y = (highest + lowest) / 2 + nudge;
       Throw(left, y);
-      if (!RunUntil([&] { return !desk.InputPending(); })) return 0;
+      if (!RunUntil([&] { return !desk.InputPending(); })) return -n;
       if (Form1.Flying != platform::vbTrue) {  // the weight slipped past the seesaw's end
         nudge = nudge <= 0 ? 1 - nudge : -nudge;
         continue;
@@ -75,21 +92,21 @@ class Player {
       bool passed = false;
       double below = 1;  // feet below the head where it passes (too low)
       while (Form1.Flying == platform::vbTrue) {
-        if (!desk.RunFor(kTick)) return 0;
+        if (!desk.RunFor(kTick)) return -n;
         if (Form1.TopIndex >= target) break;
         if (!passed && Form1.Flying == platform::vbTrue && Form2.Left() >= top.X) {
           passed = true;
           below = (Form2.Top() + 28 * tpy) - (top.Y + 4 * tpy);
         }
       }
-      if (!RunUntil([&] { return Form1.Flying == platform::vbFalse; })) return 0;
+      if (!RunUntil([&] { return Form1.Flying == platform::vbFalse; })) return -n;
       if (Form1.TopIndex >= target) return n;
       if (below > 0)
         lowest = y - 1;  // a higher drop throws higher
       else
         highest = y + 1;
     }
-    return 0;
+    return -n;
   }
 
   int Ground() const { return desk.Config().work_area_height; }  // pixels
