@@ -119,16 +119,28 @@ struct FormsAccess {
     else
       registry.stacking.push_back(&w);
     target.window_ = &w;
-    driver.Created(w);
+    try {
+      driver.Created(w);
+    } catch (...) {
+      // A backend that refuses the window leaves no trace of it.
+      Unregister(target);
+      throw;
+    }
     return w;
   }
 
   static void DestroyWindow(Target& target) {
     Window* w = target.window_;
     if (!w) return;
-    Registry& registry = TheRegistry();
     ActiveDriver().Destroyed(*w);
     if (w->outline) DeleteObject(w->outline);
+    Unregister(target);
+  }
+
+  // Takes the record out of the registry and deletes it.
+  static void Unregister(Target& target) {
+    Window* w = target.window_;
+    Registry& registry = TheRegistry();
     for (Window* child : w->children) child->parent = nullptr;
     if (w->parent)
       Erase(w->parent->children, w);
@@ -137,7 +149,7 @@ struct FormsAccess {
     registry.surfaces.erase(w->hdc);
     target.window_ = nullptr;
     HWND handle = w->hwnd;
-    registry.windows.erase(handle);  // deletes the record
+    registry.windows.erase(handle);
   }
 
   static void CreatePictureBoxWindow(PictureBox& box) {
@@ -560,8 +572,8 @@ void Form::Load() {
     properties.left = static_cast<float>(x) * tpx;
     properties.top = static_cast<float>(y) * tpy;
   }
-  loaded_ = true;
   FormsAccess::CreateWindow(*this, *this, kind, nullptr, properties);
+  loaded_ = true;
   TheRegistry().forms.push_back(this);
   for (Control* c : designed_) {
     if (auto* box = dynamic_cast<PictureBox*>(c)) FormsAccess::CreatePictureBoxWindow(*box);

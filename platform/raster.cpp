@@ -67,7 +67,8 @@ void Raster::FillRect(const Rect& r, uint32_t pixel, const Region* clip) {
 
 void Raster::FillRegion(const Region& region, uint32_t pixel, const Region* clip) {
   if (clip) {
-    for (const Rect& r : Intersect(region, *clip).Rects()) FillRect(r, pixel);
+    Region inside = Intersect(region, *clip);
+    for (const Rect& r : inside.Rects()) FillRect(r, pixel);
   } else {
     for (const Rect& r : region.Rects()) FillRect(r, pixel);
   }

@@ -52,13 +52,6 @@ bool Inside(const Rect& r, POINT p) {
   return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
-void Flatten(const MenuItem& menu, int depth, std::vector<std::string>& out) {
-  for (const MenuItem* item : menu.Items()) {
-    out.push_back(std::string(depth, '\t') + item->Caption());
-    Flatten(*item, depth + 1, out);
-  }
-}
-
 bool InMenu(const MenuItem& menu, const MenuItem* item) {
   for (const MenuItem* child : menu.Items())
     if (child == item || InMenu(*child, item)) return true;
@@ -104,7 +97,9 @@ class Simulator final : public Driver {
 
   // --------------------------------------------------------------- windows
   // The records are the truth; the simulated screen reads them when drawn.
-  void Created(Window&) override {}
+  void Created(Window&) override {
+    if (ended_) throw std::logic_error("the program has ended: no form loads any more");
+  }
   void Destroyed(Window& w) override {
     if (capture_ == w.hwnd) capture_ = 0;
     if (dialog_press_.window == w.hwnd) dialog_press_ = {};
@@ -135,7 +130,10 @@ class Simulator final : public Driver {
       if (SimTimer* t = TimerByOrder(order); t && IsDue(*t, now_)) Fire(*t);
   }
 
-  void Sleep(uint32_t ms) override { now_ += ms; }
+  void Sleep(uint32_t ms) override {
+    if (desktop_.on_sleep) desktop_.on_sleep(ms);
+    now_ += ms;
+  }
 
   void TimerChanged(Timer& t) override {
     auto* record = static_cast<SimTimer*>(t.backend_data);
@@ -194,7 +192,7 @@ class Simulator final : public Driver {
 
   MenuItem* PopupMenu(MenuItem& menu, Window&) override {
     std::vector<std::string> shown;
-    Flatten(menu, 0, shown);
+    for (const MenuItem* item : menu.Items()) shown.push_back(item->Caption());
     popups_.push_back(std::move(shown));
     capture_ = 0;
     dialog_press_ = {};
@@ -250,13 +248,22 @@ class Simulator final : public Driver {
   }
 
   // ------------------------------------------------------ the test's side
-  // Runs program code; false once the program has ended.
+  // Runs program code; false once the program has ended. The end unwinds
+  // every frame of the program up to the outermost Run (a test's callback
+  // may call in again), which then takes every window away.
   bool Run(const std::function<void()>& fn) {
     if (ended_) return false;
+    if (running_) {
+      fn();
+      return true;
+    }
+    Restore<bool> restore(running_);
+    running_ = true;
     try {
       fn();
     } catch (const ProgramEnded&) {
       ended_ = true;
+      detail::ResetWindows();
     }
     return !ended_;
   }
@@ -394,13 +401,17 @@ class Simulator final : public Driver {
   void PointerPressed(int16_t button) {
     buttons_ |= button;
     Window* target = CaptureWindow();
-    if (!target) {
-      target = WindowAt(pointer_);
-      if (!target || !AcceptsInput(*target)) return;
-      capture_ = target->hwnd;
+    bool captured = target != nullptr;
+    if (!target) target = WindowAt(pointer_);
+    if (!target || !AcceptsInput(*target) || dialog_press_.window == target->hwnd) return;
+    if (!captured && target->kind == Window::Kind::Dialog &&
+        PressOnFrameOrButton(*target, button)) {
+      // A button or the close box holds the pointer until the release; the
+      // rest of the frame takes nothing.
+      if (dialog_press_.window) capture_ = target->hwnd;
+      return;
     }
-    if (!AcceptsInput(*target)) return;
-    if (target->kind == Window::Kind::Dialog && PressOnFrameOrButton(*target, button)) return;
+    capture_ = target->hwnd;
     Deliver(*target, detail::MouseEvent::Down, button);
   }
 
@@ -487,6 +498,7 @@ class Simulator final : public Driver {
   uint64_t next_timer_order_ = 0;
   std::vector<Form*> modal_;
   bool dragging_ = false;
+  bool running_ = false;  // inside Run
   bool ended_ = false;
   std::vector<Desktop::MessageRecord> messages_;
   std::vector<std::vector<std::string>> popups_;

@@ -67,10 +67,13 @@
 // modal form and are dropped when none is open. While a modal form is open
 // input aimed at any other window is dropped.
 //
-// Ending. End throws an internal exception that Start, Call, RunFor and
-// EndSession catch; they return false and Ended() is true. The records stay
-// as they were for inspection, but the program's windows are gone from the
-// screen: Render shows only the background and FormAt finds nothing.
+// Ending. End throws an internal exception that unwinds the program to the
+// outermost Start, Call, RunFor or EndSession (a callback's own Call does
+// not stop it); that one unloads every form without events and returns
+// false, and Ended() is true. No timer fires and no input is handled any
+// more; the Desktop's records (clock, messages, pop-ups) and the forms'
+// own fields stay for inspection, but loading a form throws
+// std::logic_error. Render shows only the background.
 //
 // Font: see sim/font.h. Every ASCII character is 5 pixels wide, every other
 // character 10, a line 12 pixels high, whatever the font's name and size.
@@ -82,6 +85,8 @@
 #include <string>
 #include <vector>
 
+// Tests read window records (images, outlines) through Target::NativeWindow.
+#include "platform/driver.h"
 #include "platform/forms.h"
 #include "platform/raster.h"
 #include "platform/system.h"
@@ -151,6 +156,8 @@ class Desktop {
   std::function<MenuItem*(MenuItem& menu)> on_popup;
   std::function<void(Form& form)> on_modal;
   std::function<void(const std::string& text, const std::string& title)> on_message;
+  // Sees each Sleep of the program before the clock moves on.
+  std::function<void(uint32_t ms)> on_sleep;
   // Clicks the close box of a form with a frame (queued like input, 10 ms
   // after the last); throws std::invalid_argument for a form designed
   // without a close box. Ignored when the form is not shown by then.
@@ -163,9 +170,9 @@ class Desktop {
     std::string text, title;
   };
   const std::vector<MessageRecord>& Messages() const;
-  // Captions of the pop-up menus shown so far, one list per pop-up: every
-  // item depth first, an item of a submenu after its parent and prefixed
-  // with one tab per level ("これまでの記録", "\t 0人", "-", ...).
+  // Captions of the pop-up menus shown so far, one list per pop-up: the
+  // menu's own items in order, separators as "-" (submenus unfolded only
+  // on choice are not listed).
   const std::vector<std::vector<std::string>>& PopupsShown() const;
 
   // The whole desktop as the user sees it: the background RGB(58, 110, 165),

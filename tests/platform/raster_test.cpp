@@ -1,0 +1,200 @@
+// Pixel images: drawing and clipping, and pictures read from XPM.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/picture.h"
+#include "platform/raster.h"
+#include "platform/region_engine.h"
+
+using namespace platform;
+
+namespace {
+
+constexpr uint32_t kInk = 0xFF112233u, kPaper = 0xFFFFFFFFu;
+
+// The pixels of a raster that hold `pixel`, as a picture of '#' and '.'.
+std::vector<std::string> InkMap(const Raster& r, uint32_t pixel) {
+  std::vector<std::string> rows;
+  for (int y = 0; y < r.Height(); ++y) {
+    std::string row;
+    for (int x = 0; x < r.Width(); ++x) row += r.At(x, y) == pixel ? '#' : '.';
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(Raster, LinesLeaveOutTheirEndPoint) {
+  struct Case {
+    int x1, y1, x2, y2;
+    std::vector<std::string> drawn;
+  } cases[] = {
+      {0, 0, 4, 0, {"####...", ".......", "......."}},
+      {4, 2, 0, 2, {".......", ".......", ".####.."}},
+      {0, 0, 6, 2, {"##.....", "..###..", ".....#."}},
+      {1, 0, 1, 3, {".#.....", ".#.....", ".#....."}},
+      {2, 1, 2, 1, {".......", ".......", "......."}},
+      // Off the raster: only the pixels inside are drawn.
+      {-3, 1, 10, 1, {".......", "#######", "......."}},
+  };
+  for (const Case& c : cases) {
+    Raster r(7, 3, kPaper);
+    r.Line(c.x1, c.y1, c.x2, c.y2, kInk);
+    EXPECT_EQ(InkMap(r, kInk), c.drawn) << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2;
+  }
+}
+
+TEST(Raster, DrawingStaysInsideTheClipRegion) {
+  Rect parts[] = {{0, 0, 2, 2}, {3, 1, 5, 3}};
+  Region clip = Region::FromRects(parts);
+  Raster r(5, 3, kPaper);
+  r.FillRect({-10, -10, 10, 10}, kInk, &clip);
+  EXPECT_EQ(InkMap(r, kInk), (std::vector<std::string>{"##...", "##.##", "...##"}));
+
+  Raster line(5, 3, kPaper);
+  line.Line(0, 1, 5, 1, kInk, &clip);
+  EXPECT_EQ(InkMap(line, kInk), (std::vector<std::string>{".....", "##.##", "....."}));
+
+  Raster filled(5, 3, kPaper);
+  filled.FillRegion(Region(Rect{1, 0, 4, 3}), kInk, &clip);
+  EXPECT_EQ(InkMap(filled, kInk), (std::vector<std::string>{".#...", ".#.#.", "...#."}));
+}
+
+TEST(Raster, ResizeKeepsTheSharedPartAndFillsTheRest) {
+  Raster r(3, 2, kInk);
+  r.Set(2, 1, kPaper);
+  r.Resize(4, 1, 0xFF0000FFu);
+  ASSERT_EQ(r.Width(), 4);
+  ASSERT_EQ(r.Height(), 1);
+  EXPECT_EQ(r.At(0, 0), kInk);
+  EXPECT_EQ(r.At(2, 0), kInk);
+  EXPECT_EQ(r.At(3, 0), 0xFF0000FFu);
+  r.Resize(0, 5, kInk);
+  EXPECT_TRUE(r.Empty());
+  EXPECT_EQ(r.At(0, 0), 0u) << "reads outside give 0";
+}
+
+// A copy agrees pixel by pixel with the plain rule: each destination pixel
+// inside the raster, the clip and the block takes its source pixel when
+// that lies inside the source. Blocks reach over every edge, and a raster
+// copies onto itself with overlap.
+TEST(Raster, CopyMatchesThePixelRule) {
+  const unsigned seed = std::random_device{}();
+  std::printf("seed %u\n", seed);
+  std::mt19937 random(seed);
+  auto coordinate = [&](int lo, int hi) { return std::uniform_int_distribution(lo, hi)(random); };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round));
+    Raster src(coordinate(1, 12), coordinate(1, 12));
+    for (int y = 0; y < src.Height(); ++y)
+      for (int x = 0; x < src.Width(); ++x) src.Set(x, y, 0xFF000000u | (y << 8) | x);
+    bool same = round % 3 == 0;
+    Raster dest = same ? src : Raster(coordinate(1, 12), coordinate(1, 12), kPaper);
+    std::vector<Rect> clip_parts;
+    for (int k = coordinate(0, 3); k > 0; --k) {
+      int l = coordinate(-3, 12), t = coordinate(-3, 12);
+      clip_parts.push_back({l, t, l + coordinate(1, 8), t + coordinate(1, 8)});
+    }
+    Region clip = Region::FromRects(clip_parts);
+    bool clipped = !clip_parts.empty();
+    int sx = coordinate(-4, 12), sy = coordinate(-4, 12), w = coordinate(-1, 14),
+        h = coordinate(-1, 14), dx = coordinate(-4, 12), dy = coordinate(-4, 12);
+
+    Raster expected = dest;
+    const Raster source = same ? dest : src;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        int fx = sx + x, fy = sy + y, tx = dx + x, ty = dy + y;
+        bool from_inside = fx >= 0 && fy >= 0 && fx < source.Width() && fy < source.Height();
+        if (from_inside && (!clipped || clip.Contains(tx, ty))) expected.Set(tx, ty, source.At(fx, fy));
+      }
+    if (same)
+      dest.Copy(dest, sx, sy, w, h, dx, dy, clipped ? &clip : nullptr);
+    else
+      dest.Copy(src, sx, sy, w, h, dx, dy, clipped ? &clip : nullptr);
+    ASSERT_EQ(dest, expected) << "block " << sx << "," << sy << " " << w << "x" << h << " to "
+                              << dx << "," << dy;
+  }
+}
+
+// ------------------------------------------------------------------- XPM
+
+static const char* const kArrow[] = {
+    "4 3 3 1",
+    "  c None",
+    "# c #102030",
+    "r c red",
+    "#  r",
+    " ## ",
+    "r  #",
+};
+
+TEST(Picture, ReadsAnXpmImage) {
+  Picture p = Picture::FromXpm(kArrow);
+  ASSERT_EQ(p.Width(), 4);
+  ASSERT_EQ(p.Height(), 3);
+  EXPECT_EQ(p.PixelColor(0, 0), RGB(0x10, 0x20, 0x30));
+  EXPECT_EQ(p.PixelColor(1, 0), RGB(255, 255, 255)) << "None reads as white";
+  EXPECT_EQ(p.PixelColor(3, 0), RGB(255, 0, 0));
+  EXPECT_EQ(p.PixelColor(2, 1), RGB(0x10, 0x20, 0x30));
+  Picture m = p.Mirrored();
+  EXPECT_EQ(m.PixelColor(0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(m.PixelColor(3, 2), RGB(255, 0, 0));
+  EXPECT_EQ(m.PixelColor(3, 0), RGB(0x10, 0x20, 0x30));
+}
+
+TEST(Picture, ReadsTheTextOfAnXpmFile) {
+  // Two characters per pixel, a comment inside, declared as plain char*.
+  const char* file = R"(/* XPM */
+static char * dot_xpm[] = {
+/* columns rows colors chars-per-pixel */
+"2 2 2 2 ",
+"aa c black",
+"bb c #FFFFFF",
+/* pixels */
+"aabb",
+"bbaa"
+};
+)";
+  Picture p = Picture::FromXpmText(file);
+  ASSERT_EQ(p.Width(), 2);
+  EXPECT_EQ(p.PixelColor(0, 0), RGB(0, 0, 0));
+  EXPECT_EQ(p.PixelColor(1, 0), RGB(255, 255, 255));
+  EXPECT_EQ(p.PixelColor(0, 1), RGB(255, 255, 255));
+}
+
+TEST(Picture, RefusesMalformedXpm) {
+  struct Case {
+    const char* why;
+    std::vector<const char*> lines;
+  } cases[] = {
+      {"no lines", {}},
+      {"header without chars per pixel", {"2 1 1", "a c black", "aa"}},
+      {"letters in the header", {"2 x 1 1", "a c black", "aa"}},
+      {"zero width", {"0 1 1 1", "a c black", ""}},
+      {"more rows announced than given", {"2 3 1 1", "a c black", "aa", "aa"}},
+      {"more colours announced than given", {"1 1 5 1", "a c black", "a"}},
+      {"a short row", {"3 2 1 1", "a c black", "aaa", "aa"}},
+      {"a long row", {"3 1 1 1", "a c black", "aaaa"}},
+      {"an unknown pixel key", {"2 1 1 1", "a c black", "ab"}},
+      {"an unknown colour name", {"1 1 1 1", "a c mauve", "a"}},
+      {"a bad hex colour", {"1 1 1 1", "a c #12345G", "a"}},
+      {"a colour line without colour", {"1 1 1 1", "a c", "a"}},
+      {"a colour line shorter than its key", {"1 1 1 2", "a", "aa"}},
+      {"a key defined twice", {"1 1 2 1", "a c black", "a c white", "a"}},
+      {"a missing row pointer", {"1 1 1 1", "a c black", nullptr}},
+      {"a huge size with few rows", {"100000 100000 1 1", "a c black", "a"}},
+  };
+  for (const Case& c : cases)
+    EXPECT_THROW(Picture::FromXpm(c.lines.data(), static_cast<int>(c.lines.size())),
+                 std::invalid_argument)
+        << c.why;
+  EXPECT_THROW(Picture::FromXpmText("static char *x[] = { \"1 1 1 1\", \"a c black"),
+               std::invalid_argument)
+      << "an unterminated string";
+}
+
+}  // namespace
