@@ -132,3 +132,26 @@ TEST(DragRGNWindow, TheWindowFollowsThePointerUntilTheRelease) {
   EXPECT_EQ(form.after_drag, (std::pair<float, float>{140 * 15, 68 * 15}));
   EXPECT_FALSE(desk.InputPending());
 }
+
+// An installed copy lives in a folder it cannot write: its record goes to
+// the user's configuration folder instead.
+TEST(Profile, AnInstalledCopyKeepsItsRecordInTheUsersConfigFolder) {
+  TempDir config;
+  setenv("XDG_CONFIG_HOME", (config.Path() + "/conf").c_str(), 1);
+  sim::Desktop desk({.app_path = "/proc", .exe_name = "troupe"});
+  EXPECT_EQ(ReadIni("SAVEDATA", "MaxPlayer"), "");
+  WriteIni("SAVEDATA", "MaxPlayer", "8");
+  EXPECT_EQ(config.Read("conf/troupe.ini"), "[SAVEDATA]\nMaxPlayer=8\n");
+  EXPECT_EQ(ReadIni("SAVEDATA", "MaxPlayer"), "8");
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(Profile, AWritableFolderKeepsTheRecordBesideTheExecutable) {
+  TempDir dir, config;
+  setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+  sim::Desktop desk({.app_path = dir.Path(), .exe_name = "troupe"});
+  WriteIni("SAVEDATA", "MaxPlayer", "4");
+  EXPECT_TRUE(dir.Exists("troupe.ini"));
+  EXPECT_FALSE(config.Exists("troupe.ini"));
+  unsetenv("XDG_CONFIG_HOME");
+}
