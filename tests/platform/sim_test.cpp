@@ -97,6 +97,33 @@ TEST(Pointer, APictureBoxSwallowsWhatItShowsOver) {
   EXPECT_EQ(desk.FormAt(12, 15), &host);
 }
 
+TEST(Pointer, AFormMayUnloadItselfFromItsOwnHandlers) {
+  Desktop desk;
+  Probe f(PixelDesign("f", 0, 0, 50, 50)), below(PixelDesign("below", 0, 0, 50, 50));
+  Ticking t;
+  f.on_down = [&](int16_t) { f.Unload(); };
+  int ticks = 0;
+  t.on_tick = [&] {
+    ++ticks;
+    t.Unload();
+  };
+  ASSERT_TRUE(desk.Call([&] {
+    below.Show();
+    f.Show();
+    t.Load();
+  }));
+  desk.Click(10, 10);
+  desk.Click(20, 20);
+  ASSERT_TRUE(desk.RunFor(200));
+  EXPECT_FALSE(f.Loaded());
+  EXPECT_EQ(f.log, (Log{"Load", "Move 0 150 150", "Down 1 150 150", "QueryUnload 1", "Unload"}));
+  EXPECT_EQ(below.log, (Log{"Load", "Up 1 150 150", "Move 0 300 300", "Down 1 300 300",
+                            "Up 1 300 300"}))
+      << "the release after the unload reaches the window below";
+  EXPECT_EQ(ticks, 1);
+  EXPECT_FALSE(t.Loaded());
+}
+
 // ------------------------------------------------------------------ clock
 
 TEST(Clock, TimersFireOnTheVirtualClockAndLateTicksCoalesce) {
@@ -327,6 +354,43 @@ TEST(Modal, ClicksReachOnlyTheDialogWhileItIsOpen) {
   EXPECT_FALSE(d.Loaded());
 }
 
+// A dialog whose cancel button hides it rather than unloading it.
+class Question : public Probe {
+ public:
+  Question() : Probe(Design()) {}
+  std::vector<std::string> pressed;
+  CommandButton yes{this, "Yes", "Yes", {150, 150, 750, 300}, [this] { pressed.push_back("Yes"); }};
+  CommandButton no{this, "No", "No", {1500, 150, 750, 300},
+                   [this] {
+                     pressed.push_back("No");
+                     Hide();
+                   },
+                   false, true};
+
+ private:
+  static FormDesign Design() {
+    FormDesign d = PixelDesign("question", 40, 40, 200, 100);
+    d.border_style = 3;
+    return d;
+  }
+};
+
+TEST(Modal, EscapePressesTheCancelButtonAndHidingEndsTheLoop) {
+  Desktop desk;
+  Question q;
+  desk.on_modal = [&](Form&) {
+    desk.Key("Enter");   // no default button: the focused one
+    desk.Key("Escape");  // the cancel button, which hides the dialog
+    desk.Key("Enter");   // after the loop: dropped
+  };
+  ASSERT_TRUE(desk.Call([&] { q.Show(vbModal); }));
+  EXPECT_EQ(q.pressed, (Log{"Yes", "No"}));
+  EXPECT_TRUE(q.Loaded());
+  EXPECT_FALSE(q.Visible());
+  ASSERT_TRUE(desk.RunFor(100));
+  EXPECT_EQ(q.pressed.size(), 2u) << "keys reach only an open modal form";
+}
+
 TEST(Modal, ADialogLeftOpenWithNothingQueuedIsTheTestsMistake) {
   Desktop desk;
   Dialog d;
@@ -450,6 +514,29 @@ TEST(Program, StartShowsTheStartUpFormAfterItsLoadAndEndSessionClosesForms) {
   first.on_query_unload = [](int16_t&, int16_t) { End(); };
   EXPECT_FALSE(desk.EndSession(first));
   EXPECT_TRUE(desk.Ended());
+}
+
+TEST(Program, ANewDesktopStartsAfresh) {
+  Probe f(PixelDesign("f", 0, 0, 10, 10));
+  {
+    Desktop desk;
+    ASSERT_TRUE(desk.Call([&] {
+      f.Show();
+      SetWindowRgn(f.hwnd(), CreateRectRgn(0, 0, 5, 5), true);
+      CreateRectRgn(0, 0, 1, 1);  // left behind by the program
+    }));
+    desk.Click(2, 2);
+    ASSERT_TRUE(desk.RunFor(15));
+    EXPECT_THROW(Desktop(), std::logic_error) << "one desktop at a time";
+  }
+  EXPECT_FALSE(f.Loaded()) << "the old desktop took its forms with it";
+  EXPECT_THROW(f.Load(), std::logic_error) << "no desktop, no windows";
+  Desktop desk;
+  EXPECT_EQ(desk.Now(), 0);
+  EXPECT_FALSE(desk.InputPending());
+  EXPECT_EQ(LiveRegionCount(), 0u);
+  EXPECT_TRUE(Forms().empty());
+  EXPECT_EQ(f.log, (Log{"Load", "Move 0 30 30"})) << "the old desktop's queue went with it";
 }
 
 TEST(Program, MessageBoxesAreRecordedAndAnswered) {
