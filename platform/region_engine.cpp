@@ -64,6 +64,17 @@ class BandWriter {
     FinishBand();
   }
 
+  // The bands that follow, in a canonical list, the band just written from
+  // it: they are canonical among themselves and differ from that band, so
+  // they go in unchecked.
+  void AppendBands(std::span<const Rect> bands) {
+    if (bands.empty()) return;
+    out_.insert(out_.end(), bands.data(), bands.data() + bands.size());  // one memmove
+    band_start_ = out_.size();
+    while (band_start_ > 0 && out_[band_start_ - 1].top == out_.back().top) --band_start_;
+    previous_start_ = band_start_;
+  }
+
   std::vector<Rect> Take() { return std::move(out_); }
 
  private:
@@ -144,15 +155,14 @@ std::vector<Rect> Combine(std::span<const Rect> a, std::span<const Rect> b, Oper
   }
 
   if (unite) {
-    // At most one operand has bands left; they lie wholly below y except
-    // for the first, which may have been cut.
+    // At most one operand has bands left. Only the first of them may have
+    // been cut by the walk or join the band above; the rest go as they are.
     const auto copy_rest = [&](std::span<const Rect> rest, size_t begin) {
-      while (begin < rest.size()) {
-        const size_t end = BandEnd(rest, begin);
-        out.CopyBand(rest.subspan(begin, end - begin), std::max(y, rest[begin].top),
-                     rest[begin].bottom);
-        begin = end;
-      }
+      if (begin == rest.size()) return;
+      const size_t end = BandEnd(rest, begin);
+      out.CopyBand(rest.subspan(begin, end - begin), std::max(y, rest[begin].top),
+                   rest[begin].bottom);
+      out.AppendBands(rest.subspan(end));
     };
     copy_rest(a, a_begin);
     copy_rest(b, b_begin);
@@ -165,34 +175,31 @@ bool Encloses(const Rect& outer, const Rect& inner) {
          outer.bottom >= inner.bottom;
 }
 
-// Rectangles sorted by top, then left; at most a few dozen, so that the
-// number of active rectangles at any row stays small. The rows are cut into
-// bands at every top and bottom edge; each band is the union of the
-// rectangles that cover it.
+// Rectangles sorted by top; not too many, so that the number of active
+// rectangles at any row stays small. The rows are cut into bands at every
+// top and bottom edge, and each band is the union of the rectangles that
+// cover it.
 std::vector<Rect> SweepSorted(std::span<const Rect> sorted) {
-  std::vector<int32_t> edges;
-  edges.reserve(2 * sorted.size());
-  for (const Rect& r : sorted) {
-    edges.push_back(r.top);
-    edges.push_back(r.bottom);
-  }
-  std::sort(edges.begin(), edges.end());
-  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-
   const auto by_left = [](const Rect& x, const Rect& y) { return x.left < y.left; };
   BandWriter out(sorted.size());
   std::vector<Rect> active;  // covering the current band, ordered by left
-  size_t next = 0;
-  for (size_t k = 0; k + 1 < edges.size(); ++k) {
-    const int32_t top = edges[k], bottom = edges[k + 1];
+  size_t next = 0;           // the first rectangle not yet active
+  int32_t top = 0;
+  while (next < sorted.size() || !active.empty()) {
+    if (active.empty()) top = sorted[next].top;  // across a gap between rows
     std::erase_if(active, [top](const Rect& r) { return r.bottom <= top; });
-    const size_t old_count = active.size();
-    while (next < sorted.size() && sorted[next].top == top) active.push_back(sorted[next++]);
-    std::inplace_merge(active.begin(), active.begin() + old_count, active.end(), by_left);
+    for (; next < sorted.size() && sorted[next].top == top; ++next) {
+      active.insert(std::upper_bound(active.begin(), active.end(), sorted[next], by_left),
+                    sorted[next]);
+    }
     if (active.empty()) continue;
+    // The band ends where the next rectangle starts or an active one ends.
+    int32_t bottom = next < sorted.size() ? sorted[next].top : active.front().bottom;
+    for (const Rect& r : active) bottom = std::min(bottom, r.bottom);
     out.StartBand(top, bottom);
     for (const Rect& r : active) out.AddSpan(r.left, r.right);
     out.FinishBand();
+    top = bottom;
   }
   return out.Take();
 }
@@ -200,7 +207,7 @@ std::vector<Rect> SweepSorted(std::span<const Rect> sorted) {
 // Halves of a list sorted by top lie mostly one above the other, so their
 // union is close to a concatenation; splitting keeps every sweep small.
 std::vector<Rect> BuildSorted(std::span<const Rect> sorted) {
-  constexpr size_t kSweepLimit = 32;
+  constexpr size_t kSweepLimit = 256;
   if (sorted.size() <= kSweepLimit) return SweepSorted(sorted);
   const size_t half = sorted.size() / 2;
   return Combine(BuildSorted(sorted.first(half)), BuildSorted(sorted.subspan(half)),
@@ -218,15 +225,18 @@ Region::Region(const Rect& r) {
 }
 
 Region Region::FromRects(std::span<const Rect> rects) {
+  return FromRects(std::vector<Rect>(rects.begin(), rects.end()));
+}
+
+Region Region::FromRects(std::vector<Rect>&& rects) {
   Region region;
-  region.rects_.reserve(rects.size());
-  std::copy_if(rects.begin(), rects.end(), std::back_inserter(region.rects_),
-               [](const Rect& r) { return !IsEmptyRect(r); });
+  region.rects_ = std::move(rects);
+  std::erase_if(region.rects_, IsEmptyRect);
   // Shape data is stored canonical already; take it as it is.
   if (IsCanonical(region.rects_)) return region;
-  std::sort(region.rects_.begin(), region.rects_.end(), [](const Rect& x, const Rect& y) {
-    return x.top != y.top ? x.top < y.top : x.left < y.left;
-  });
+  // By top only: the sweep orders each band's rectangles itself.
+  std::sort(region.rects_.begin(), region.rects_.end(),
+            [](const Rect& x, const Rect& y) { return x.top < y.top; });
   region.rects_ = BuildSorted(region.rects_);
   return region;
 }

@@ -31,6 +31,8 @@ class Region {
   // The union of any rectangles, in any order, overlapping or not; empty
   // rectangles are skipped.
   static Region FromRects(std::span<const Rect> rects);
+  // The same, working in the vector's own storage.
+  static Region FromRects(std::vector<Rect>&& rects);
 
   const std::vector<Rect>& Rects() const { return rects_; }
   bool Empty() const { return rects_.empty(); }

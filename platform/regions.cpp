@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <utility>
 
 #include "platform/region_engine.h"
@@ -18,6 +19,8 @@ constexpr uint32_t kIndexBits = 16;
 constexpr uint32_t kSlotLimit = uint32_t{1} << kIndexBits;
 constexpr uint32_t kGenerationLimit = uint32_t{1} << (31 - kIndexBits);  // generations 1 ..
 constexpr size_t kFreeSlotsBeforeReuse = 1024;
+// Slots live in chunks that never move, so a Region* handed out stays valid.
+constexpr uint32_t kChunkBits = 8;
 
 enum class ObjectKind : uint8_t { kFree, kRegion, kBrush };
 
@@ -34,17 +37,19 @@ class ObjectTable {
   // (like the platform's own object limit, creation then fails with 0).
   Slot* Add(ObjectKind kind, HGDIOBJ* handle) {
     uint32_t index;
-    const bool table_full = slots_.size() == kSlotLimit;
+    const bool table_full = slot_count_ == kSlotLimit;
     if (!free_.empty() && (free_.size() >= kFreeSlotsBeforeReuse || table_full)) {
       index = free_.front();
       free_.pop_front();
     } else if (!table_full) {
-      index = static_cast<uint32_t>(slots_.size());
-      slots_.emplace_back();  // a deque: earlier slots stay where they are
+      index = slot_count_++;
+      if ((index >> kChunkBits) == chunks_.size()) {
+        chunks_.push_back(std::make_unique<Slot[]>(size_t{1} << kChunkBits));
+      }
     } else {
       return nullptr;
     }
-    Slot& slot = slots_[index];
+    Slot& slot = At(index);
     slot.kind = kind;
     ++LiveCount(kind);
     *handle = (slot.generation << kIndexBits) | index;
@@ -66,8 +71,8 @@ class ObjectTable {
 
   // Frees every object, keeping the generations so no old handle revives.
   void Clear() {
-    for (uint32_t index = 0; index < slots_.size(); ++index) {
-      if (slots_[index].kind != ObjectKind::kFree) Release(slots_[index], index);
+    for (uint32_t index = 0; index < slot_count_; ++index) {
+      if (At(index).kind != ObjectKind::kFree) Release(At(index), index);
     }
   }
 
@@ -77,10 +82,14 @@ class ObjectTable {
  private:
   Slot* FindLive(HGDIOBJ handle) {
     const uint32_t index = handle & (kSlotLimit - 1);
-    if (index >= slots_.size()) return nullptr;
-    Slot& slot = slots_[index];
+    if (index >= slot_count_) return nullptr;
+    Slot& slot = At(index);
     if (slot.kind == ObjectKind::kFree || slot.generation != handle >> kIndexBits) return nullptr;
     return &slot;
+  }
+
+  Slot& At(uint32_t index) {
+    return chunks_[index >> kChunkBits][index & ((uint32_t{1} << kChunkBits) - 1)];
   }
 
   size_t& LiveCount(ObjectKind kind) {
@@ -95,7 +104,8 @@ class ObjectTable {
     free_.push_back(index);
   }
 
-  std::deque<Slot> slots_;
+  std::vector<std::unique_ptr<Slot[]>> chunks_;
+  uint32_t slot_count_ = 0;
   std::deque<uint32_t> free_;  // oldest first
   size_t live_regions_ = 0;
   size_t live_brushes_ = 0;
@@ -150,7 +160,7 @@ HRGN ExtCreateRegion(const XFORM* xform, uint32_t bytes, const void* data) {
   if (bytes < kHeaderBytes + uint64_t{sizeof(Rect)} * static_cast<uint32_t>(count)) return 0;
   std::vector<Rect> rects(static_cast<size_t>(count));
   if (count > 0) std::memcpy(rects.data(), block + kHeaderBytes, rects.size() * sizeof(Rect));
-  return detail::NewRegionHandle(Region::FromRects(rects));
+  return detail::NewRegionHandle(Region::FromRects(std::move(rects)));
 }
 
 HRGN CreateRectRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) {

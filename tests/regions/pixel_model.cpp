@@ -18,36 +18,45 @@ PixelSet PixelSet::FromRects(std::span<const Rect> rects) {
   PixelSet set;
   for (const Rect& r : rects) {
     for (int32_t y = r.top; y < r.bottom; ++y) {
-      for (int32_t x = r.left; x < r.right; ++x) set.pixels_.insert({y, x});
+      for (int32_t x = r.left; x < r.right; ++x) set.pixels_.push_back({y, x});
     }
   }
+  std::sort(set.pixels_.begin(), set.pixels_.end());
+  set.pixels_.erase(std::unique(set.pixels_.begin(), set.pixels_.end()), set.pixels_.end());
   return set;
 }
 
 PixelSet PixelSet::Union(const PixelSet& other) const {
-  PixelSet result = *this;
-  result.pixels_.insert(other.pixels_.begin(), other.pixels_.end());
+  PixelSet result;
+  std::set_union(pixels_.begin(), pixels_.end(), other.pixels_.begin(), other.pixels_.end(),
+                 std::back_inserter(result.pixels_));
   return result;
 }
 
 PixelSet PixelSet::Intersect(const PixelSet& other) const {
   PixelSet result;
-  for (const auto& p : pixels_) {
-    if (other.pixels_.count(p)) result.pixels_.insert(p);
-  }
+  std::set_intersection(pixels_.begin(), pixels_.end(), other.pixels_.begin(),
+                        other.pixels_.end(), std::back_inserter(result.pixels_));
   return result;
 }
 
 PixelSet PixelSet::Moved(int32_t dx, int32_t dy) const {
-  PixelSet result;
-  for (const auto& [y, x] : pixels_) result.pixels_.insert({y + dy, x + dx});
+  PixelSet result = *this;  // a move keeps the row-by-row order
+  for (auto& [y, x] : result.pixels_) {
+    y += dy;
+    x += dx;
+  }
   return result;
+}
+
+bool PixelSet::Contains(int32_t x, int32_t y) const {
+  return std::binary_search(pixels_.begin(), pixels_.end(), std::pair{y, x});
 }
 
 Rect PixelSet::Box() const {
   if (pixels_.empty()) return {};
-  Rect box{pixels_.begin()->second, pixels_.begin()->first, pixels_.begin()->second,
-           pixels_.rbegin()->first + 1};
+  Rect box{pixels_.front().second, pixels_.front().first, pixels_.front().second,
+           pixels_.back().first + 1};
   for (const auto& [y, x] : pixels_) {
     box.left = std::min(box.left, x);
     box.right = std::max(box.right, x + 1);
@@ -89,21 +98,9 @@ std::vector<Rect> PixelSet::CanonicalRects() const {
   return rects;
 }
 
-namespace {
-
-bool SameBand(const Rect& a, const Rect& b) { return a.top == b.top && a.bottom == b.bottom; }
-
-std::vector<std::pair<int32_t, int32_t>> SpansOfBand(std::span<const Rect> rects, const Rect& r) {
-  std::vector<std::pair<int32_t, int32_t>> spans;
-  for (const Rect& other : rects) {
-    if (SameBand(other, r)) spans.push_back({other.left, other.right});
-  }
-  return spans;
-}
-
-}  // namespace
-
 ::testing::AssertionResult IsBandedForm(std::span<const Rect> rects) {
+  std::map<std::pair<int32_t, int32_t>, std::vector<std::pair<int32_t, int32_t>>> spans_of_band;
+  for (const Rect& r : rects) spans_of_band[{r.top, r.bottom}].push_back({r.left, r.right});
   for (size_t i = 0; i < rects.size(); ++i) {
     const Rect& a = rects[i];
     if (a.right <= a.left || a.bottom <= a.top) {
@@ -125,7 +122,8 @@ std::vector<std::pair<int32_t, int32_t>> SpansOfBand(std::span<const Rect> rects
         return ::testing::AssertionFailure()
                << "bands of " << i << " and " << j << " overlap in " << ToString(rects);
       }
-      if (a.bottom == b.top && SpansOfBand(rects, a) == SpansOfBand(rects, b)) {
+      if (a.bottom == b.top &&
+          spans_of_band[{a.top, a.bottom}] == spans_of_band[{b.top, b.bottom}]) {
         return ::testing::AssertionFailure() << "bands of " << i << " and " << j
                                              << " touch with equal spans in " << ToString(rects);
       }
@@ -179,6 +177,26 @@ std::vector<Rect> RandomRects(std::mt19937& rng, size_t max_count) {
     if (kind(rng) < 8) {
       if (r.left > r.right) std::swap(r.left, r.right);
       if (r.top > r.bottom) std::swap(r.top, r.bottom);
+    }
+  }
+  return rects;
+}
+
+std::vector<Rect> RandomSmallRects(std::mt19937& rng, size_t max_count) {
+  std::uniform_int_distribution<size_t> count_of(0, max_count);
+  std::uniform_int_distribution<int32_t> place(0, 99), size(0, 4), cell(0, 24);
+  std::uniform_int_distribution<int> kind(0, 1);
+  std::vector<Rect> rects(count_of(rng));
+  for (Rect& r : rects) {
+    if (kind(rng) == 0) {
+      // A cell of a 4-pixel lattice: neighbours touch and bands repeat.
+      r.left = 4 * cell(rng);
+      r.top = 4 * cell(rng);
+      r = {r.left, r.top, r.left + 4, r.top + 4};
+    } else {
+      r.left = place(rng);
+      r.top = place(rng);
+      r = {r.left, r.top, r.left + size(rng), r.top + size(rng)};
     }
   }
   return rects;

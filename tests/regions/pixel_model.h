@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <ostream>
 #include <random>
-#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -32,7 +31,7 @@ class PixelSet {
   PixelSet Intersect(const PixelSet& other) const;
   PixelSet Moved(int32_t dx, int32_t dy) const;
 
-  bool Contains(int32_t x, int32_t y) const { return pixels_.count({y, x}) > 0; }
+  bool Contains(int32_t x, int32_t y) const;
   bool Empty() const { return pixels_.empty(); }
   size_t Size() const { return pixels_.size(); }
   platform::Rect Box() const;  // all zero when empty
@@ -45,7 +44,7 @@ class PixelSet {
   friend bool operator==(const PixelSet&, const PixelSet&) = default;
 
  private:
-  std::set<std::pair<int32_t, int32_t>> pixels_;  // (y, x): row by row
+  std::vector<std::pair<int32_t, int32_t>> pixels_;  // (y, x), sorted: row by row
 };
 
 // Checks the banded form pair by pair, without the engine's band walk: every
@@ -68,5 +67,9 @@ uint32_t TestSeed();
 // lattice so that touching rectangles and equal neighbouring bands are
 // common; some are empty or have their edges swapped.
 std::vector<platform::Rect> RandomRects(std::mt19937& rng, size_t max_count);
+
+// Many small rectangles spread over a 100 x 100 area, so that most of them
+// still count in the union: long lists in which each rectangle matters.
+std::vector<platform::Rect> RandomSmallRects(std::mt19937& rng, size_t max_count);
 
 }  // namespace region_test

@@ -47,36 +47,35 @@ struct Sample {
   PixelSet model;
 };
 
-Sample RandomSample(std::mt19937& rng, size_t max_count) {
+Sample MakeSample(std::vector<Rect> rects) {
   Sample s;
-  s.rects = region_test::RandomRects(rng, max_count);
-  s.region = Region::FromRects(s.rects);
-  s.model = PixelSet::FromRects(s.rects);
+  s.region = Region::FromRects(rects);
+  s.model = PixelSet::FromRects(rects);
+  s.rects = std::move(rects);
   return s;
 }
 
 TEST(RegionEngine, FromRectsMatchesThePixelModel) {
   std::mt19937 rng(region_test::TestSeed());
-  // Small lists, and long ones that are built in halves and then united.
-  for (const auto& [trials, max_count] : {std::pair{3000, 12}, std::pair{300, 150}}) {
-    for (int trial = 0; trial < trials && !HasFailure(); ++trial) {
-      const Sample s = RandomSample(rng, max_count);
-      SCOPED_TRACE(testing::Message() << "trial " << trial << " input "
-                                      << region_test::ToString(s.rects));
-      ExpectMatches(s.region, s.model);
-      // Any order of the canonical rectangles gives the same region back.
-      std::vector<Rect> shuffled = s.region.Rects();
-      std::shuffle(shuffled.begin(), shuffled.end(), rng);
-      EXPECT_EQ(Region::FromRects(shuffled), s.region);
-    }
+  // Small lists, and lists long enough to be built in parts and then united.
+  for (int trial = 0; trial < 3020 && !HasFailure(); ++trial) {
+    const Sample s = MakeSample(trial < 3000 ? region_test::RandomRects(rng, 12)
+                                             : region_test::RandomSmallRects(rng, 800));
+    SCOPED_TRACE(testing::Message() << "trial " << trial << " input "
+                                    << region_test::ToString(s.rects));
+    ExpectMatches(s.region, s.model);
+    // Any order of the canonical rectangles gives the same region back.
+    std::vector<Rect> shuffled = s.region.Rects();
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    EXPECT_EQ(Region::FromRects(shuffled), s.region);
   }
 }
 
 TEST(RegionEngine, UnionAndIntersectionMatchThePixelModel) {
   std::mt19937 rng(region_test::TestSeed());
   for (int trial = 0; trial < 3000 && !HasFailure(); ++trial) {
-    const Sample a = RandomSample(rng, trial % 3 == 0 ? 1 : 10);
-    const Sample b = RandomSample(rng, trial % 5 == 0 ? 1 : 10);
+    const Sample a = MakeSample(region_test::RandomRects(rng, trial % 3 == 0 ? 1 : 10));
+    const Sample b = MakeSample(region_test::RandomRects(rng, trial % 5 == 0 ? 1 : 10));
     SCOPED_TRACE(testing::Message() << "trial " << trial << " a " << region_test::ToString(a.rects)
                                     << " b " << region_test::ToString(b.rects));
     const Region united = Union(a.region, b.region);
@@ -97,7 +96,7 @@ TEST(RegionEngine, RepeatedUnionsMatchThePixelModel) {
     Region region;
     PixelSet model;
     for (int step = 0; step < 8; ++step) {
-      const Sample s = RandomSample(rng, 6);
+      const Sample s = MakeSample(region_test::RandomRects(rng, 6));
       region = Union(s.region, region);
       model = model.Union(s.model);
       SCOPED_TRACE(testing::Message() << "trial " << trial << " step " << step);
@@ -110,7 +109,7 @@ TEST(RegionEngine, OffsetMovesEveryPixel) {
   std::mt19937 rng(region_test::TestSeed());
   std::uniform_int_distribution<int32_t> shift(-20, 20);
   for (int trial = 0; trial < 1000 && !HasFailure(); ++trial) {
-    Sample s = RandomSample(rng, 10);
+    Sample s = MakeSample(region_test::RandomRects(rng, 10));
     const int32_t dx = shift(rng), dy = shift(rng);
     SCOPED_TRACE(testing::Message() << "trial " << trial << " by " << dx << "," << dy);
     ASSERT_TRUE(s.region.Offset(dx, dy));
@@ -199,6 +198,22 @@ TEST(RegionEngine, ContainingAndSingleRectangleOperands) {
             (std::vector<Rect>{{0, 0, 9, 5}}));
   EXPECT_EQ(Union(Region(), weight), weight);
   EXPECT_TRUE(Intersect(weight, Region()).Empty());
+}
+
+TEST(RegionEngine, RegressionContainsLooksInsideTheWholeBand) {
+  // Fault: the end of the band holding a row was searched for by the band's
+  // top, which found the band's own first rectangle, so no pixel of any
+  // region was ever inside.
+  const Region weight = Region::FromRects(kWeight);
+  struct Case {
+    int32_t x, y;
+    bool inside;
+  } cases[] = {
+      {6, 1, true},  {7, 1, true},   {8, 1, false}, {5, 2, true},  {8, 3, true},
+      {7, 3, false}, {9, 3, false},  {1, 13, true}, {12, 13, true}, {1, 14, false},
+      {12, 14, true}, {13, 14, false}, {6, 0, false}, {6, 15, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(weight.Contains(c.x, c.y), c.inside) << c.x << "," << c.y;
 }
 
 }  // namespace
