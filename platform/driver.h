@@ -27,6 +27,12 @@
 //  - Rectangles are half-open (right and bottom exclusive), in pixels.
 //  - A window is shown only while `visible`; an outline never parks a window
 //    off-screen.
+//  - What a window shows is its image, within its outline (and a picture
+//    box also within what shows of its container). Every drawing call goes
+//    into the image, whatever auto_redraw says, so a backend paints from the
+//    image alone and never asks the program to repaint.
+//  - A move the backend made itself (detail::WindowMovedByUser) brings no
+//    Placed back.
 #pragma once
 
 #include <cstdint>

@@ -86,7 +86,9 @@ class Control {
 };
 
 // A form or a picture box: a window with twips geometry and, when AutoRedraw
-// is on, a persistent image that every drawing call goes into.
+// is on, a persistent image that every drawing call goes into. (Here drawing
+// goes into the image whether AutoRedraw is on or not, and the window always
+// shows its image.)
 class Target {
  public:
   virtual ~Target();
@@ -111,7 +113,7 @@ class Target {
   bool AutoRedraw();
   void SetAutoRedraw(bool v);
   COLORREF BackColor();
-  void SetBackColor(COLORREF c);
+  void SetBackColor(COLORREF c);  // also clears the image to the new colour
   COLORREF ForeColor();
   void SetForeColor(COLORREF c);
   const Font& GetFont();
@@ -127,6 +129,7 @@ class Target {
 
   // Drawing on the surface, positions in twips.
   void Cls();  // image filled with the back colour; CurrentX and CurrentY 0
+  // One pixel wide, the end point left out; CurrentX, CurrentY become (x2, y2).
   void Line(float x1, float y1, float x2, float y2, COLORREF color);
   float CurrentX();
   float CurrentY();
