@@ -98,7 +98,9 @@ struct ScreenConfig {
   float twips_per_pixel_x = 15, twips_per_pixel_y = 15;
   int work_area_height = 760;       // pixels above the task bar
   std::string app_path = "/tmp";    // folder of the "executable"
-  std::string exe_name = "seesaw-troupe";  // ExecutablePath: app_path + "/" + exe_name
+  // The executable's path is app_path + "/" + exe_name (one slash only when
+  // app_path ends with one).
+  std::string exe_name = "seesaw-troupe";
   uint32_t random_seed = 1;         // what Randomize seeds the generator with
 };
 
