@@ -26,10 +26,11 @@ const std::vector<Rect> kPerformer = {
     {2, 6, 10, 7},  {2, 7, 9, 8},   {3, 8, 8, 9},   {3, 9, 7, 10},  {2, 10, 7, 13},
     {2, 13, 6, 14}, {3, 14, 6, 15}, {2, 15, 6, 18}, {3, 18, 6, 19}, {3, 19, 7, 21},
     {2, 21, 4, 23}, {5, 21, 7, 23}, {1, 23, 4, 24}, {5, 23, 7, 24}, {1, 24, 8, 26}};
-const std::vector<Rect> kWeight = {{6, 1, 8, 2},  {5, 2, 6, 4},   {8, 2, 9, 4},   {4, 4, 10, 5},
+const std::vector<Rect> kWeight = {{6, 1, 8, 2},  {5, 2, 6, 4},   {8, 2, 9, 4},    {4, 4, 10, 5},
                                    {3, 5, 11, 7}, {2, 7, 12, 10}, {1, 10, 13, 14}, {2, 14, 13, 15}};
 constexpr int kPerformers = 100;
-constexpr int32_t kWeightDrop = 12;  // the second weight 12 pixels lower: three rectangles in common
+constexpr int32_t kWeightDrop =
+    12;  // the second weight 12 pixels lower: three rectangles in common
 
 // A region-data block as the shape tables hold it.
 struct Block {
@@ -67,7 +68,8 @@ platform::HRGN EngineStack() {
   platform::HRGN accumulated = 0;
   for (int k = 0; k < kPerformers; ++k) {
     const Block& block = PerformerBlock();
-    const platform::HRGN fresh = platform::ExtCreateRegion(nullptr, block.Bytes(), block.words.data());
+    const platform::HRGN fresh =
+        platform::ExtCreateRegion(nullptr, block.Bytes(), block.words.data());
     platform::OffsetRgn(fresh, PerformerX(k), PerformerY(k));
     if (accumulated != 0) {
       platform::CombineRgn(fresh, accumulated, fresh, platform::RGN_OR);

@@ -1,6 +1,7 @@
 #include "platform/region_engine.h"
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
 
 namespace platform {
@@ -167,7 +168,9 @@ std::vector<Rect> Combine(std::span<const Rect> a, std::span<const Rect> b, Oper
     copy_rest(a, a_begin);
     copy_rest(b, b_begin);
   }
-  return out.Take();
+  std::vector<Rect> result = out.Take();
+  assert(Region::IsCanonical(result));
+  return result;
 }
 
 bool Encloses(const Rect& outer, const Rect& inner) {
@@ -238,6 +241,7 @@ Region Region::FromRects(std::vector<Rect>&& rects) {
   std::sort(region.rects_.begin(), region.rects_.end(),
             [](const Rect& x, const Rect& y) { return x.top < y.top; });
   region.rects_ = BuildSorted(region.rects_);
+  assert(region.IsCanonical());
   return region;
 }
 
@@ -269,8 +273,8 @@ bool Region::Contains(int32_t x, int32_t y) const {
   const auto band = std::upper_bound(rects_.begin(), rects_.end(), y, row_below);
   if (band == rects_.end() || band->top > y) return false;
   const auto band_end = std::upper_bound(band, rects_.end(), band->bottom, row_below);
-  const auto span = std::upper_bound(band, band_end, x,
-                                     [](int32_t column, const Rect& r) { return column < r.right; });
+  const auto span = std::upper_bound(
+      band, band_end, x, [](int32_t column, const Rect& r) { return column < r.right; });
   return span != band_end && span->left <= x;
 }
 
@@ -307,8 +311,8 @@ Region Intersect(const Region& a, const Region& b) {
   if (a.rects_.size() == 1 && b.rects_.size() == 1) {
     const Rect& x = a.rects_.front();
     const Rect& y = b.rects_.front();
-    return Region(Rect{std::max(x.left, y.left), std::max(x.top, y.top),
-                       std::min(x.right, y.right), std::min(x.bottom, y.bottom)});
+    return Region(Rect{std::max(x.left, y.left), std::max(x.top, y.top), std::min(x.right, y.right),
+                       std::min(x.bottom, y.bottom)});
   }
   Region result;
   result.rects_ = Combine(a.rects_, b.rects_, Operation::kIntersect);
@@ -316,29 +320,28 @@ Region Intersect(const Region& a, const Region& b) {
 }
 
 bool Region::IsCanonical(std::span<const Rect> rects) {
-  size_t above_begin = 0, above_end = 0;  // the band checked last
-  for (size_t begin = 0; begin < rects.size();) {
-    const Rect& first = rects[begin];
-    const size_t end = BandEnd(rects, begin);
-    for (size_t i = begin; i < end; ++i) {
-      const Rect& r = rects[i];
-      if (IsEmptyRect(r) || r.bottom != first.bottom) return false;
-      if (i > begin && r.left <= rects[i - 1].right) return false;
+  // Two touching bands [above, band) and [band, end) with the same spans.
+  const auto repeats = [rects](size_t above, size_t band, size_t end) {
+    return rects[above].bottom == rects[band].top &&
+           SameSpans(rects.subspan(above, band - above), rects.subspan(band, end - band));
+  };
+  size_t above = 0, band = 0;  // first rectangles of the band above and of this band
+  for (size_t i = 0; i < rects.size(); ++i) {
+    const Rect& r = rects[i];
+    if (IsEmptyRect(r)) return false;
+    if (i == 0) continue;
+    const Rect& before = rects[i - 1];
+    if (r.top == before.top) {
+      if (r.bottom != before.bottom || r.left <= before.right) return false;
+      continue;
     }
-    if (above_end > 0) {
-      const int32_t above_bottom = rects[above_begin].bottom;
-      if (above_bottom > first.top) return false;
-      if (above_bottom == first.top &&
-          SameSpans(rects.subspan(above_begin, above_end - above_begin),
-                    rects.subspan(begin, end - begin))) {
-        return false;
-      }
-    }
-    above_begin = begin;
-    above_end = end;
-    begin = end;
+    // r starts a band: it must lie wholly below the one that ends here.
+    if (r.top < before.bottom) return false;
+    if (band > 0 && repeats(above, band, i)) return false;
+    above = band;
+    band = i;
   }
-  return true;
+  return band == 0 || !repeats(above, band, rects.size());
 }
 
 }  // namespace platform

@@ -17,7 +17,7 @@ namespace {
 // as signed 32-bit numbers they are never negative.
 constexpr uint32_t kIndexBits = 16;
 constexpr uint32_t kSlotLimit = uint32_t{1} << kIndexBits;
-constexpr uint32_t kGenerationLimit = uint32_t{1} << (31 - kIndexBits);  // generations 1 ..
+constexpr uint32_t kGenerationLimit = uint32_t{1} << (31 - kIndexBits);  // generations below it
 constexpr size_t kFreeSlotsBeforeReuse = 1024;
 // Slots live in chunks that never move, so a Region* handed out stays valid.
 constexpr uint32_t kChunkBits = 8;

@@ -35,8 +35,8 @@ PixelSet PixelSet::Union(const PixelSet& other) const {
 
 PixelSet PixelSet::Intersect(const PixelSet& other) const {
   PixelSet result;
-  std::set_intersection(pixels_.begin(), pixels_.end(), other.pixels_.begin(),
-                        other.pixels_.end(), std::back_inserter(result.pixels_));
+  std::set_intersection(pixels_.begin(), pixels_.end(), other.pixels_.begin(), other.pixels_.end(),
+                        std::back_inserter(result.pixels_));
   return result;
 }
 
@@ -114,9 +114,9 @@ std::vector<Rect> PixelSet::CanonicalRects() const {
                << "rectangles " << i << " and " << j << " out of order in " << ToString(rects);
       }
       if (a.top == b.top && (a.bottom != b.bottom || b.left <= a.right)) {
-        return ::testing::AssertionFailure() << "rectangles " << i << " and " << j
-                                             << " share a top but are no band with gaps in "
-                                             << ToString(rects);
+        return ::testing::AssertionFailure()
+               << "rectangles " << i << " and " << j << " share a top but are no band with gaps in "
+               << ToString(rects);
       }
       if (a.top != b.top && a.bottom > b.top) {
         return ::testing::AssertionFailure()

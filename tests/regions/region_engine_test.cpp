@@ -1,4 +1,6 @@
 // The Region class against the pixel model, on seeded random input.
+#include "platform/region_engine.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -6,7 +8,6 @@
 #include <random>
 #include <vector>
 
-#include "platform/region_engine.h"
 #include "tests/regions/pixel_model.h"
 
 using platform::Rect;
@@ -19,7 +20,7 @@ constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
 // Shape 8 of the catalogue, the weight: stored in canonical banded form.
-const std::vector<Rect> kWeight = {{6, 1, 8, 2},  {5, 2, 6, 4},   {8, 2, 9, 4},   {4, 4, 10, 5},
+const std::vector<Rect> kWeight = {{6, 1, 8, 2},  {5, 2, 6, 4},   {8, 2, 9, 4},    {4, 4, 10, 5},
                                    {3, 5, 11, 7}, {2, 7, 12, 10}, {1, 10, 13, 14}, {2, 14, 13, 15}};
 
 // Everything a region must agree on with the model, after any operation.
@@ -61,8 +62,8 @@ TEST(RegionEngine, FromRectsMatchesThePixelModel) {
   for (int trial = 0; trial < 3020 && !HasFailure(); ++trial) {
     const Sample s = MakeSample(trial < 3000 ? region_test::RandomRects(rng, 12)
                                              : region_test::RandomSmallRects(rng, 800));
-    SCOPED_TRACE(testing::Message() << "trial " << trial << " input "
-                                    << region_test::ToString(s.rects));
+    SCOPED_TRACE(testing::Message()
+                 << "trial " << trial << " input " << region_test::ToString(s.rects));
     ExpectMatches(s.region, s.model);
     // Any order of the canonical rectangles gives the same region back.
     std::vector<Rect> shuffled = s.region.Rects();
@@ -123,16 +124,15 @@ TEST(RegionEngine, OffsetRefusesToLeaveTheCoordinateRange) {
     int32_t dx, dy;
     bool moves;
   } cases[] = {
-      {kMax - 30, 0, true},  {kMax - 29, 0, false}, {kMin + 10, 0, true},  {kMin + 9, 0, false},
-      {0, kMax - 40, true},  {0, kMax - 39, false}, {0, kMin + 20, true},  {0, kMin + 19, false},
-      {kMax, kMax, false},   {kMin, kMin, false},   {-5, 7, true},
+      {kMax - 30, 0, true}, {kMax - 29, 0, false}, {kMin + 10, 0, true}, {kMin + 9, 0, false},
+      {0, kMax - 40, true}, {0, kMax - 39, false}, {0, kMin + 20, true}, {0, kMin + 19, false},
+      {kMax, kMax, false},  {kMin, kMin, false},   {-5, 7, true},
   };
   for (const Case& c : cases) {
     Region region(box);
     EXPECT_EQ(region.Offset(c.dx, c.dy), c.moves) << c.dx << "," << c.dy;
-    const Rect expected = c.moves ? Rect{box.left + c.dx, box.top + c.dy, box.right + c.dx,
-                                         box.bottom + c.dy}
-                                  : box;
+    const Rect expected =
+        c.moves ? Rect{box.left + c.dx, box.top + c.dy, box.right + c.dx, box.bottom + c.dy} : box;
     EXPECT_EQ(region.Box(), expected) << c.dx << "," << c.dy;
   }
   // An empty region has no pixel that could leave the range.
@@ -160,7 +160,10 @@ TEST(RegionEngine, IsCanonicalChecksEveryInvariant) {
       {"bands overlap", {{0, 0, 2, 2}, {4, 1, 6, 3}}, false},
       {"bands out of order", {{0, 4, 2, 6}, {0, 0, 2, 2}}, false},
       {"equal bands touch", {{0, 0, 2, 2}, {0, 2, 2, 4}}, false},
-      {"equal two-span bands touch", {{0, 0, 1, 1}, {2, 0, 3, 1}, {0, 1, 1, 2}, {2, 1, 3, 2}}, false},
+      {"equal bands touch, more below", {{0, 0, 2, 2}, {0, 2, 2, 4}, {5, 6, 7, 8}}, false},
+      {"equal two-span bands touch",
+       {{0, 0, 1, 1}, {2, 0, 3, 1}, {0, 1, 1, 2}, {2, 1, 3, 2}},
+       false},
       {"equal bands with a gap", {{0, 0, 2, 2}, {0, 3, 2, 4}}, true},
       {"touching bands differ", {{0, 0, 2, 2}, {0, 2, 3, 4}}, true},
       {"touching bands differ in count", {{0, 0, 1, 1}, {2, 0, 3, 1}, {0, 1, 1, 2}}, true},
@@ -209,8 +212,8 @@ TEST(RegionEngine, RegressionContainsLooksInsideTheWholeBand) {
     int32_t x, y;
     bool inside;
   } cases[] = {
-      {6, 1, true},  {7, 1, true},   {8, 1, false}, {5, 2, true},  {8, 3, true},
-      {7, 3, false}, {9, 3, false},  {1, 13, true}, {12, 13, true}, {1, 14, false},
+      {6, 1, true},   {7, 1, true},    {8, 1, false}, {5, 2, true},   {8, 3, true},
+      {7, 3, false},  {9, 3, false},   {1, 13, true}, {12, 13, true}, {1, 14, false},
       {12, 14, true}, {13, 14, false}, {6, 0, false}, {6, 15, false},
   };
   for (const Case& c : cases) EXPECT_EQ(weight.Contains(c.x, c.y), c.inside) << c.x << "," << c.y;

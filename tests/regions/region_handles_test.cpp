@@ -18,7 +18,7 @@ using region_test::PixelSet;
 
 namespace {
 
-const std::vector<Rect> kWeight = {{6, 1, 8, 2},  {5, 2, 6, 4},   {8, 2, 9, 4},   {4, 4, 10, 5},
+const std::vector<Rect> kWeight = {{6, 1, 8, 2},  {5, 2, 6, 4},   {8, 2, 9, 4},    {4, 4, 10, 5},
                                    {3, 5, 11, 7}, {2, 7, 12, 10}, {1, 10, 13, 14}, {2, 14, 13, 15}};
 
 struct Header {
@@ -28,8 +28,8 @@ struct Header {
 
 // A region-data block as the shape tables hold it: header, then rectangles.
 std::vector<int32_t> Block(const std::vector<Rect>& rects, Header header) {
-  std::vector<int32_t> block = {header.size,        header.type,       header.count,
-                                header.data_size,   header.bound.left, header.bound.top,
+  std::vector<int32_t> block = {header.size,        header.type,        header.count,
+                                header.data_size,   header.bound.left,  header.bound.top,
                                 header.bound.right, header.bound.bottom};
   for (const Rect& r : rects) block.insert(block.end(), {r.left, r.top, r.right, r.bottom});
   return block;
@@ -80,8 +80,9 @@ TEST(RegionHandles, ExtCreateRegionRejectsInvalidBlocks) {
       {"shorter than a header", {.count = 0, .data_size = 0}, 31},
       {"negative count", {.count = -1, .data_size = 128}, full},
       {"negative data size", {.count = 8, .data_size = -16}, full},
-      {"count far beyond the block", {.count = std::numeric_limits<int32_t>::max(),
-                                      .data_size = 128}, full},
+      {"count far beyond the block",
+       {.count = std::numeric_limits<int32_t>::max(), .data_size = 128},
+       full},
   };
   for (const Case& c : cases) {
     const std::vector<int32_t> block = Block(kWeight, c.header);
