@@ -1,5 +1,6 @@
 #include "platform/numeric.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -20,6 +21,39 @@ int64_t RoundClamped(double v, int64_t lo, int64_t hi) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The power of ten of the first non-zero digit of a number text that matched
+// the grammar (sign, digits, point, exponent), the exponent saturating far
+// beyond any double. Called only for numbers out of a double's range, which
+// have a non-zero digit.
+int64_t DecimalMagnitude(std::string_view number) {
+  size_t i = 0;
+  if (number[i] == '+' || number[i] == '-') ++i;
+  size_t whole_begin = i;
+  while (i < number.size() && IsDigit(number[i])) ++i;
+  const int64_t whole_digits = static_cast<int64_t>(i - whole_begin);
+  int64_t lead = 0;
+  bool found = false;
+  for (size_t k = whole_begin; k < i && !found; ++k) {
+    if (number[k] != '0') lead = whole_digits - 1 - static_cast<int64_t>(k - whole_begin), found = true;
+  }
+  if (i < number.size() && number[i] == '.') {
+    ++i;
+    for (int64_t place = -1; i < number.size() && IsDigit(number[i]); ++i, --place) {
+      if (!found && number[i] != '0') lead = place, found = true;
+    }
+  }
+  int64_t exponent = 0;
+  if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+    ++i;
+    bool minus = number[i] == '-';
+    if (number[i] == '+' || number[i] == '-') ++i;
+    for (; i < number.size(); ++i)
+      exponent = std::min<int64_t>(exponent * 10 + (number[i] - '0'), 1'000'000'000);
+    if (minus) exponent = -exponent;
+  }
+  return lead + exponent;
+}
 
 }  // namespace
 
@@ -77,14 +111,13 @@ double Val(std::string_view text) {
   double value = 0.0;
   auto [end, err] = std::from_chars(text.data() + start, text.data() + i, value);
   if (err == std::errc::result_out_of_range) {
-    // Too large or too small for a double: keep the sign and the magnitude's side.
-    bool negative = text[start] == '-';
-    size_t k = start + (negative ? 1 : 0);
-    bool tiny = false;
-    // An exponent with a minus sign made it underflow rather than overflow.
-    for (size_t m = k; m < i; ++m)
-      if ((text[m] == 'e' || text[m] == 'E') && m + 1 < i && text[m + 1] == '-') tiny = true;
-    if (tiny) return 0.0;
+    // Too large or too small for a double: the side is the power of ten of
+    // the first significant digit, exponent included. Neither the exponent's
+    // sign nor its presence tells it alone (1000...0e-1 is huge, 0.000...01
+    // is tiny).
+    std::string_view number = text.substr(start, i - start);
+    bool negative = number.front() == '-';
+    if (DecimalMagnitude(number) < 0) return negative ? -0.0 : 0.0;
     double inf = std::numeric_limits<double>::infinity();
     return negative ? -inf : inf;
   }

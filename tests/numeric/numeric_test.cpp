@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 using namespace platform;
 
@@ -76,6 +77,33 @@ TEST(Numeric, ValueOfAText) {
   EXPECT_TRUE(std::isinf(Val("1e999")));
   EXPECT_LT(Val("-1e999"), 0);
   EXPECT_EQ(Round(Val("99999999999")), std::numeric_limits<int32_t>::max());
+}
+
+// Found by fuzzing: a number out of a double's range was taken as tiny
+// whenever its text held "e-", and as huge otherwise, so 0.000...01 without
+// an exponent read as infinity and 1000...0e-1 as 0.
+TEST(Numeric, ValueOutOfRangeGoesToTheSideOfItsMagnitude) {
+  const std::string zeros(400, '0');
+  struct Case {
+    std::string in;
+    double out;
+  } cases[] = {
+      {"0." + zeros + "1", 0.0},
+      {"-0." + zeros + "1", -0.0},
+      {"1" + zeros + "e-1", std::numeric_limits<double>::infinity()},
+      {"-1" + zeros + "e-50", -std::numeric_limits<double>::infinity()},
+      {"0." + zeros + "1e+50", 0.0},
+      {"0.1e400", std::numeric_limits<double>::infinity()},
+      {"1" + zeros + "e-300", 1e100},
+      {"1e" + zeros + "1", 10},  // leading zeros of an exponent count for nothing
+      {"1e-" + zeros + "1", 0.1},
+      {"0e99999999999999999999", 0.0},
+  };
+  for (const Case& c : cases) {
+    double value = Val(c.in);
+    EXPECT_EQ(value, c.out) << c.in.substr(0, 30) << "... (" << c.in.size() << " characters)";
+    EXPECT_EQ(std::signbit(value), std::signbit(c.out)) << c.in.substr(0, 30);
+  }
 }
 
 TEST(Numeric, Booleans) {
