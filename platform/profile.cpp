@@ -328,6 +328,13 @@ std::string_view line_end_of(std::string_view text) {
   return "\n";
 }
 
+// The line end that closes a last line which has none. After a "\r" it is
+// "\r\n" whatever the file's own: a "\n" alone would join that "\r" to the
+// line end and take it out of the line's text.
+std::string_view line_end_after(std::string_view text, std::string_view eol) {
+  return text.ends_with('\r') ? "\r\n" : eol;
+}
+
 std::string with_entry(std::string_view text, std::string_view section, std::string_view key,
                        std::string_view value) {
   Location where = locate(text, section, key);
@@ -350,7 +357,7 @@ std::string with_entry(std::string_view text, std::string_view section, std::str
     if (after.content_end == after.end) {
       // The last line had no line end; it gets one and the file still ends
       // without one.
-      result.append(eol).append(entry);
+      result.append(line_end_after(result, eol)).append(entry);
     } else {
       result.append(entry).append(eol);
     }
@@ -360,7 +367,7 @@ std::string with_entry(std::string_view text, std::string_view section, std::str
 
   result.append(text);
   std::string_view body = text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
-  if (!body.empty() && !body.ends_with('\n')) result.append(eol);
+  if (!body.empty() && !body.ends_with('\n')) result.append(line_end_after(body, eol));
   result.append("[").append(section).append("]").append(eol);
   result.append(entry).append(eol);
   return result;

@@ -103,6 +103,11 @@ std::vector<OddFile> odd_files() {
       {"crlf_replaced", "[S]\r\nk=1\r\n", "1", "[S]\r\nk=v\r\n"},
       {"crlf_new_section", "[T]\r\nx=1\r\n", "?", "[T]\r\nx=1\r\n[S]\r\nk=v\r\n"},
       {"mixed_line_ends_kept", "[S]\nj=1\r\nx\r\n", "?", "[S]\nj=1\r\nk=v\nx\r\n"},
+      // Found by fuzzing: a line end added after a last line ending in "\r"
+      // was a lone "\n", which made that "\r" part of the line end and cut
+      // it from the value of the entry on that line (j or x).
+      {"carriage_return_before_inserted_entry", "[S]\nj=1\r", "?", "[S]\nj=1\r\r\nk=v"},
+      {"carriage_return_before_new_section", "[T]\nx=1\r", "?", "[T]\nx=1\r\r\n[S]\nk=v\n"},
       {"missing_bracket_opens_nothing", "[S\nk=1\n", "?", "[S\nk=1\n[S]\nk=v\n"},
       {"damaged_header_inside_section", "[S]\n[broken\nk=1\n", "1", "[S]\n[broken\nk=v\n"},
       {"binary_and_nul_bytes", "\x00\xff\xfe\n[S]\nk=a\x00z\n\x01=\x02\n"s, "a",
