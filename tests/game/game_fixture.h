@@ -58,7 +58,9 @@ class GameTest : public ::testing::Test {
 
   void SetUp() override {
     PlayerCount = 0;
-    if (!start_later) ASSERT_TRUE(desk.Start(Form1));
+    if (!start_later) {
+      ASSERT_TRUE(desk.Start(Form1));
+    }
   }
 
   void Throw(int left, int top) { player.Throw(left, top); }

@@ -168,7 +168,9 @@ TEST_F(Play, AWeightDroppedBesideTheSeesawGoesHome) {
     EXPECT_TRUE(WeightIsHome());
     EXPECT_EQ(SeesawShape(), 5);
     EXPECT_TRUE(PerformerStandsOnTheSeesaw(0));
-    if (d.top > Ground() - 16) EXPECT_LT(desk.Now() - start, 200) << "one step of the fall";
+    if (d.top > Ground() - 16) {
+      EXPECT_LT(desk.Now() - start, 200) << "one step of the fall";
+    }
   }
 }
 
