@@ -16,6 +16,7 @@ test:
 	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DSEESAW_SANITIZE=ON -DSEESAW_QT=OFF
 	cmake --build $(TEST_DIR) -j$(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j$(JOBS)
+	scripts/fuzz.sh 60
 
 run:
 	scripts/install-deps.sh run
