@@ -259,28 +259,47 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-// Creates a file of a fresh name beside `target`, like mkstemp, but with mode
-// 0644 so that the kernel applies the umask to a new profile.
-int create_temporary(const std::string& target, std::string& temporary) {
+// The folder of a path, "." for a bare name.
+std::string folder_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return (slash == std::string::npos) ? "." : path.substr(0, slash + 1);
+}
+
+// A fresh name beside `target` for its temporary file.
+std::string temporary_name(const std::string& target, std::random_device& entropy) {
   size_t slash = target.rfind('/');
   std::string folder = (slash == std::string::npos) ? std::string() : target.substr(0, slash + 1);
   std::string base = (slash == std::string::npos) ? target : target.substr(slash + 1);
+  return folder + "." + base + "." + std::to_string(entropy()) + ".tmp";
+}
+
+// Creates a file of a fresh name beside `target`, like mkstemp, but with mode
+// 0644 so that the kernel applies the umask to a new profile.
+int create_temporary(const std::string& target, std::string& temporary) {
   std::random_device entropy;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = folder + "." + base + "." + std::to_string(entropy()) + ".tmp";
+    temporary = temporary_name(target, entropy);
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0644);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
 }
 
-// Puts `bytes` in place of `target` in one step: readers see the old file or
-// the new one, never a part of either.
-bool replace_file(const std::string& target, std::string_view bytes, const FileContents& old) {
-  std::string temporary;
-  int fd = create_temporary(target, temporary);
-  if (fd < 0) return false;
-  bool ok = true;
+// Gives an unnamed file a fresh name beside `target`.
+bool link_unnamed(int fd, const std::string& target, std::string& temporary) {
+  std::string self = "/proc/self/fd/" + std::to_string(fd);
+  std::random_device entropy;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = temporary_name(target, entropy);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+    if (errno != EEXIST) break;
+  }
+  temporary.clear();
+  return false;
+}
+
+// The new file's owner, mode and bytes, made durable.
+bool fill(int fd, std::string_view bytes, const FileContents& old) {
   if (old.state == FileState::read) {
     // Keep the owner where we may; where we may not, the file becomes ours,
     // which is no reason to refuse the write. The permission bits come after,
@@ -289,19 +308,45 @@ bool replace_file(const std::string& target, std::string_view bytes, const FileC
     if (foreign && ::fchown(fd, old.owner, old.group) != 0) {
       // left as our own file
     }
-    ok = ::fchmod(fd, old.mode) == 0;
+    if (::fchmod(fd, old.mode) != 0) return false;
   }
-  ok = ok && write_all(fd, bytes) && ::fsync(fd) == 0;
+  return write_all(fd, bytes) && ::fsync(fd) == 0;
+}
+
+// Writes the new file under a temporary name beside `target`. Where the file
+// system has unnamed files, the name comes only once the bytes are durable,
+// so a process killed while it writes (or a full disk) leaves nothing
+// behind; a name is given in one call, just before the rename. False, and
+// nothing left, when the file could not be written.
+bool write_temporary(const std::string& target, std::string_view bytes, const FileContents& old,
+                     std::string& temporary) {
+  int fd = ::open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    bool filled = fill(fd, bytes, old);
+    bool named = filled && link_unnamed(fd, target, temporary);
+    ::close(fd);  // after fsync it has nothing left to report
+    if (named || !filled) return named;
+    // Naming it needs /proc, which may be missing: the plain way then.
+  }
+  fd = create_temporary(target, temporary);
+  if (fd < 0) return false;
+  bool ok = fill(fd, bytes, old);
   ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-  if (!ok) {
+  if (!ok) ::unlink(temporary.c_str());
+  return ok;
+}
+
+// Puts `bytes` in place of `target` in one step: readers see the old file or
+// the new one, never a part of either.
+bool replace_file(const std::string& target, std::string_view bytes, const FileContents& old) {
+  std::string temporary;
+  if (!write_temporary(target, bytes, old, temporary)) return false;
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
     ::unlink(temporary.c_str());
     return false;
   }
   // Make the rename itself durable; the new file is in place either way.
-  size_t slash = target.rfind('/');
-  std::string folder = (slash == std::string::npos) ? "." : target.substr(0, slash + 1);
-  int folder_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int folder_fd = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder_fd >= 0) {
     ::fsync(folder_fd);
     ::close(folder_fd);
