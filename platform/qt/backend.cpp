@@ -1,0 +1,471 @@
+#include "platform/qt/backend.h"
+
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "platform/qt/convert.h"
+#include "platform/qt/text.h"
+#include "platform/qt/windows.h"
+#include "platform/qt/x11.h"
+
+namespace platform::qt {
+
+namespace {
+
+QScreen* Screen() { return QGuiApplication::primaryScreen(); }
+
+int16_t ButtonCode(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::LeftButton: return vbLeftButton;
+    case Qt::RightButton: return vbRightButton;
+    case Qt::MiddleButton: return vbMiddleButton;
+    default: return 0;
+  }
+}
+
+int16_t ButtonMask(Qt::MouseButtons buttons) {
+  int16_t mask = 0;
+  if (buttons & Qt::LeftButton) mask |= vbLeftButton;
+  if (buttons & Qt::RightButton) mask |= vbRightButton;
+  if (buttons & Qt::MiddleButton) mask |= vbMiddleButton;
+  return mask;
+}
+
+int16_t ShiftMask(Qt::KeyboardModifiers modifiers) {
+  int16_t mask = 0;
+  if (modifiers & Qt::ShiftModifier) mask |= 1;
+  if (modifiers & Qt::ControlModifier) mask |= 2;
+  if (modifiers & Qt::AltModifier) mask |= 4;
+  return mask;
+}
+
+// Positions at a fractional scale factor fall on the pixel they are in.
+QPoint Pixel(const QPointF& p) {
+  return QPoint(static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y())));
+}
+
+bool IsOpen(HWND window) {
+  Window* w = detail::WindowFromHandle(window);
+  return w && w->visible;
+}
+
+void AddItems(QMenu& menu, const MenuItem& parent, std::map<QAction*, MenuItem*>& chosen_by) {
+  for (MenuItem* item : parent.Items()) {
+    QString caption = QString::fromStdString(item->Caption());
+    if (item->IsSeparator()) {
+      menu.addSeparator();
+    } else if (!item->Items().empty()) {
+      AddItems(*menu.addMenu(caption), *item, chosen_by);
+    } else {
+      chosen_by[menu.addAction(caption)] = item;
+    }
+  }
+}
+
+}  // namespace
+
+Backend::Backend() = default;
+
+Backend::~Backend() {
+  // The timers outlive the backend as plain objects; they must not call back.
+  for (Timer* t : timers_) {
+    delete static_cast<QTimer*>(t->backend_data);
+    t->backend_data = nullptr;
+  }
+}
+
+// ------------------------------------------------------------------ screen
+
+int Backend::ScreenWidthPixels() { return Screen() ? Screen()->geometry().width() : 0; }
+int Backend::ScreenHeightPixels() { return Screen() ? Screen()->geometry().height() : 0; }
+
+// Qt's logical DPI: 96 on a normal screen. A scale factor that Qt applies
+// itself (QT_SCALE_FACTOR, a HiDPI screen) is a whole number (see
+// RunProgram), so pixels stay square blocks, and leaves the DPI as it is.
+float Backend::TwipsPerPixelX() {
+  double dpi = Screen() ? Screen()->logicalDotsPerInchX() : 96;
+  return static_cast<float>(1440.0 / (dpi > 0 ? dpi : 96));
+}
+
+float Backend::TwipsPerPixelY() {
+  double dpi = Screen() ? Screen()->logicalDotsPerInchY() : 96;
+  return static_cast<float>(1440.0 / (dpi > 0 ? dpi : 96));
+}
+
+// The bottom of the window manager's work area, so that the game stands on
+// a bottom panel; the whole screen without a window manager.
+int Backend::WorkAreaHeightPixels() {
+  if (!Screen()) return 0;
+  QRect area = Screen()->availableGeometry();
+  return area.y() + area.height();
+}
+
+bool Backend::CursorPos(POINT* p) {
+  QPoint pointer = QCursor::pos();
+  *p = {pointer.x(), pointer.y()};
+  return true;
+}
+
+// Known only once the window manager has framed a dialog; the first one is
+// centred by its client area.
+Rect Backend::FrameExtents(const Window& w) {
+  return w.kind == Window::Kind::Dialog ? dialog_frame_ : Rect{};
+}
+
+// ----------------------------------------------------------------- windows
+
+void Backend::Created(Window& w) {
+  if (w.kind != Window::Kind::Child) w.backend_data = new Native;
+}
+
+void Backend::Destroyed(Window& w) {
+  if (w.kind == Window::Kind::Child) {
+    if (w.parent) Repaint(*w.parent, SizeOf(*w.parent));
+    return;
+  }
+  EndModalRuns(w.hwnd);
+  Native* native = NativeOf(w);
+  if (native && native->widget) {
+    QWidget* widget = native->widget;
+    if (auto* dialog = dynamic_cast<DialogWidget*>(widget)) {
+      RememberFrame(*dialog);
+      dialog->Detach();
+    } else if (auto* form = dynamic_cast<FormWidget*>(widget)) {
+      form->Detach();
+    }
+    widget->hide();
+    // Later: the widget may be inside one of its own event handlers now.
+    widget->deleteLater();
+    FlushX();
+  }
+  delete native;
+  w.backend_data = nullptr;
+}
+
+void Backend::Placed(Window& w) {
+  if (w.kind == Window::Kind::Child) {
+    // Where it stood before is not known: the whole container repaints.
+    if (w.parent) Repaint(*w.parent, SizeOf(*w.parent));
+    return;
+  }
+  ApplyGeometry(w);
+  ApplyOutline(w);  // an empty rectangle shows nothing
+}
+
+void Backend::VisibilityChanged(Window& w) {
+  if (w.kind == Window::Kind::Child) {
+    if (w.parent) Repaint(*w.parent, SizeOf(*w.parent));
+    return;
+  }
+  if (w.visible) {
+    // A dialog shown modally is shown by RunModal, with its modality set
+    // first; one shown without is shown once the handler returns.
+    if (w.kind == Window::Kind::Dialog) {
+      EnsureWidget(w);
+      HWND window = w.hwnd;
+      QTimer::singleShot(0, NativeOf(w)->widget, [this, window] {
+        if (Window* shown = detail::WindowFromHandle(window); shown && shown->visible)
+          ShowWidget(*shown, false);
+      });
+    } else {
+      ShowWidget(w, false);
+    }
+    return;
+  }
+  EndModalRuns(w.hwnd);
+  Native* native = NativeOf(w);
+  if (native && native->widget) {
+    if (auto* dialog = dynamic_cast<DialogWidget*>(native->widget.data())) RememberFrame(*dialog);
+    native->widget->hide();
+    FlushX();
+  }
+}
+
+void Backend::OutlineChanged(Window& w) {
+  if (w.kind == Window::Kind::Child) {
+    if (w.parent) Repaint(w, SizeOf(w));
+    return;
+  }
+  ApplyOutline(w);
+}
+
+void Backend::Invalidated(Window& w, const Rect& pixels) { Repaint(w, ToQRect(pixels)); }
+
+void Backend::CaptionChanged(Window& w) {
+  if (Native* native = NativeOf(w); native && native->widget)
+    native->widget->setWindowTitle(QString::fromStdString(w.caption));
+}
+
+QWidget* Backend::EnsureWidget(Window& w) {
+  Native* native = NativeOf(w);
+  if (native->widget) return native->widget;
+  QWidget* widget = nullptr;
+  if (w.kind == Window::Kind::Dialog)
+    widget = new DialogWidget(*this, w.hwnd, *w.form);
+  else
+    widget = new FormWidget(*this, w.hwnd);
+  native->widget = widget;
+  widget->setWindowTitle(QString::fromStdString(w.caption));
+  ApplyGeometry(w);
+  ApplyOutline(w);
+  if (w.kind == Window::Kind::Dialog) SkipTaskbarAndPager(*widget);
+  return widget;
+}
+
+// X11 coordinates are 16-bit; a window flown far off the screen stays at
+// the edge of that range rather than wrapping round to the other side.
+void Backend::ApplyGeometry(Window& w) {
+  Native* native = NativeOf(w);
+  if (!native || !native->widget) return;
+  Rect r = w.PixelRect();
+  int width = std::clamp(r.right - r.left, 1, 30000), height = std::clamp(r.bottom - r.top, 1, 30000);
+  QRect place(std::clamp(r.left, -30000, 30000), std::clamp(r.top, -30000, 30000), width, height);
+  if (w.kind == Window::Kind::Dialog) native->widget->setFixedSize(place.size());
+  if (native->widget->geometry() != place) native->widget->setGeometry(place);
+}
+
+void Backend::ApplyOutline(Window& w) {
+  Native* native = NativeOf(w);
+  if (!native || !native->widget) return;
+  std::optional<std::vector<Rect>> shape;
+  if (w.outline != 0) {
+    const Region* outline = detail::RegionFromHandle(w.outline);
+    shape = outline ? outline->Rects() : std::vector<Rect>{};
+  }
+  Rect r = w.PixelRect();
+  if (r.right <= r.left || r.bottom <= r.top) shape = std::vector<Rect>{};
+  // Re-shaping costs the X server time in proportion to the rectangles:
+  // an outline handed over again unchanged is not sent.
+  if (shape == native->shape) return;
+  native->shape = shape;
+  if (!shape) {
+    native->widget->clearMask();
+  } else if (shape->empty()) {
+    // Qt reads an empty mask as no mask at all; a pixel outside the window
+    // shows nothing instead.
+    native->widget->setMask(QRegion(-1, -1, 1, 1));
+  } else {
+    native->widget->setMask(ToQRegion(*shape));
+  }
+  FlushX();
+}
+
+void Backend::ShowWidget(Window& w, bool modal) {
+  QWidget* widget = EnsureWidget(w);
+  Qt::WindowModality modality = modal ? Qt::ApplicationModal : Qt::NonModal;
+  if (widget->windowModality() != modality) {
+    // Qt takes a new modality only at the next show.
+    if (widget->isVisible()) widget->hide();
+    widget->setWindowModality(modality);
+  }
+  if (!widget->isVisible()) widget->show();
+  widget->raise();
+  if (auto* dialog = dynamic_cast<DialogWidget*>(widget)) {
+    dialog->activateWindow();
+    dialog->FocusFirstButton();
+  }
+  FlushX();
+}
+
+QRect Backend::SizeOf(const Window& w) {
+  Rect r = w.PixelRect();
+  return QRect(0, 0, r.right - r.left, r.bottom - r.top);
+}
+
+void Backend::Repaint(const Window& w, QRect area) {
+  const Window* at = &w;
+  // Up through the containers to the top-level window, each cutting the
+  // area to its own rectangle.
+  while (at->kind == Window::Kind::Child) {
+    if (!at->parent || !at->visible) return;
+    area.translate(at->PixelRect().left, at->PixelRect().top);
+    at = at->parent;
+    area &= SizeOf(*at);
+  }
+  Native* native = NativeOf(*at);
+  if (!area.isEmpty() && native && native->widget) native->widget->update(area);
+}
+
+void Backend::RememberFrame(const QWidget& dialog) {
+  if (!dialog.isVisible()) return;
+  QRect frame = dialog.frameGeometry(), client = dialog.geometry();
+  dialog_frame_ = {client.left() - frame.left(), client.top() - frame.top(),
+                   frame.right() - client.right(), frame.bottom() - client.bottom()};
+}
+
+void Backend::DialogMoved(HWND window, QPoint client) {
+  Window* w = detail::WindowFromHandle(window);
+  if (!w) return;
+  Rect r = w->PixelRect();
+  if (client != QPoint(r.left, r.top)) detail::WindowMovedByUser(window, client.x(), client.y());
+}
+
+// -------------------------------------------------------------------- text
+
+int Backend::TextWidthPixels(const Font& font, std::string_view text) {
+  return qt::TextWidthPixels(font, text);
+}
+
+Rect Backend::DrawText(Window& w, const Font& font, std::string_view text, int x, int y,
+                       uint32_t pixel) {
+  return qt::DrawText(w, font, text, x, y, pixel);
+}
+
+// ------------------------------------------------------------------ events
+
+void Backend::DoEvents() {
+  // Input, repaints and the timers that are due.
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  FlushX();
+}
+
+void Backend::Sleep(uint32_t ms) {
+  // What was drawn so far shows during the pause.
+  FlushX();
+  if (ms == 0)
+    std::this_thread::yield();
+  else
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void Backend::TimerChanged(Timer& t) {
+  auto* timer = static_cast<QTimer*>(t.backend_data);
+  if (!timer) {
+    if (!t.Running()) return;
+    timer = new QTimer;
+    timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timer, &QTimer::timeout, [&t] { t.Fire(); });
+    t.backend_data = timer;
+    timers_.push_back(&t);
+  }
+  if (t.Running())
+    timer->start(static_cast<int>(std::min<uint32_t>(t.Interval(), INT_MAX)));
+  else
+    timer->stop();
+}
+
+void Backend::TimerDestroyed(Timer& t) {
+  auto* timer = static_cast<QTimer*>(t.backend_data);
+  timer->stop();
+  timer->deleteLater();  // it may be firing now
+  t.backend_data = nullptr;
+  std::erase(timers_, &t);
+}
+
+void Backend::MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent& event) {
+  QPoint pointer = Pixel(event.globalPosition());
+  if (drag_) {
+    // The drag takes the pointer; the program sees none of it.
+    FollowDrag(pointer);
+    if (kind == detail::MouseEvent::Up && event.button() == Qt::LeftButton) drag_->released = true;
+    return;
+  }
+  last_pointer_ = pointer;
+  int16_t button = kind == detail::MouseEvent::Move ? ButtonMask(event.buttons())
+                                                    : ButtonCode(event.button());
+  if (kind != detail::MouseEvent::Move && button == 0) return;  // other buttons
+  QPoint at = Pixel(event.position());
+  detail::DeliverMouse(window, kind, button, ShiftMask(event.modifiers()), at.x(), at.y());
+}
+
+void Backend::FollowDrag(QPoint pointer) {
+  QPoint delta = pointer - drag_->pointer;
+  drag_->pointer = pointer;
+  Window* w = detail::WindowFromHandle(drag_->window);
+  if (!w || delta.isNull()) return;
+  Rect r = w->PixelRect();
+  detail::WindowMovedByUser(w->hwnd, r.left + delta.x(), r.top + delta.y());
+  ApplyGeometry(*w);
+}
+
+// The window follows the pointer by its moves from the one that started the
+// drag, until Qt sees the left button released; timers keep firing. The
+// window manager's own move is not used: it would hide the motion from the
+// program, and without a window manager there is none.
+void Backend::DragWindow(Window& w) {
+  if (drag_ || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) return;
+  Native* native = NativeOf(w);
+  QPointer<QWidget> widget = native ? native->widget : nullptr;
+  if (!widget || !widget->isVisible()) return;
+  HWND window = w.hwnd;
+  drag_ = DragState{window, last_pointer_};
+  widget->grabMouse();
+  while (!drag_->released && IsOpen(window)) {
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    FlushX();
+  }
+  drag_.reset();
+  if (widget) widget->releaseMouse();
+}
+
+MenuItem* Backend::PopupMenu(MenuItem& menu, Window& owner) {
+  QMenu popup;
+  std::map<QAction*, MenuItem*> chosen_by;
+  AddItems(popup, menu, chosen_by);
+  QAction* chosen = popup.exec(QCursor::pos());
+  auto it = chosen_by.find(chosen);
+  return it == chosen_by.end() ? nullptr : it->second;
+}
+
+void Backend::RunModal(Form& form) {
+  Window* w = form.ExistingWindow();
+  if (!w || !w->visible) return;
+  HWND window = w->hwnd;
+  ShowWidget(*w, true);
+  ModalRun run(window);
+  modal_runs_.push_back(&run);
+  // Hiding or unloading the form quits the loop; it may have happened
+  // already while the form was shown.
+  if (IsOpen(window)) run.loop.exec();
+  std::erase(modal_runs_, &run);
+}
+
+void Backend::EndModalRuns(HWND window) {
+  for (ModalRun* run : modal_runs_)
+    if (run->window == window) run->loop.quit();
+}
+
+void Backend::MsgBox(std::string_view text, std::string_view title) {
+  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
+                  QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok);
+  box.exec();
+}
+
+void Backend::End() {
+  std::fflush(nullptr);
+  FlushX();
+  _exit(0);
+}
+
+// ------------------------------------------------------------- application
+
+std::string Backend::ExecutablePath() {
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) return path.string();
+  return QCoreApplication::applicationFilePath().toStdString();
+}
+
+uint32_t Backend::RandomSeed() {
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  auto ns = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+  return static_cast<uint32_t>(ns ^ (ns >> 32));
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,48 @@
+// The desktop program: the Qt application around the forms, and the one
+// backend it runs on.
+#include <QApplication>
+#include <stdexcept>
+
+#include "platform/qt/backend.h"
+#include "platform/qt/text.h"
+#include "platform/system.h"
+
+namespace platform {
+
+namespace {
+
+qt::Backend* g_backend = nullptr;  // while RunProgram runs
+
+}  // namespace
+
+Driver& ActiveDriver() {
+  if (!g_backend) throw std::logic_error("the desktop program is not running (RunProgram)");
+  return *g_backend;
+}
+
+int RunProgram(int argc, char** argv, Form& startup) {
+  // Windows are placed at exact screen positions, which only X11 allows; on
+  // a Wayland session this runs through XWayland.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  // Whole scale factors only, so that each pixel of a shape becomes a square
+  // block of the screen's; what is left of the screen's DPI shows in the
+  // twips per pixel instead (12 on a 120 DPI screen).
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+  QApplication app(argc, argv);
+  // The dialog is often the only managed window; closing it must not quit.
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setFont(qt::ToQFont(Font{}));  // menus and message boxes too
+
+  qt::Backend backend;
+  g_backend = &backend;
+  startup.Load();
+  if (startup.Loaded()) startup.Show();
+  int result = QApplication::exec();
+  // Only End leaves the program on its own; whatever else quit the loop,
+  // the forms go while the backend is still there.
+  detail::ResetWindows();
+  g_backend = nullptr;
+  return result;
+}
+
+}  // namespace platform

@@ -1,0 +1,238 @@
+#include "platform/qt/windows.h"
+
+#include <QCloseEvent>
+#include <QIcon>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+
+#include "platform/numeric.h"
+#include "platform/qt/backend.h"
+#include "platform/qt/convert.h"
+#include "platform/qt/text.h"
+#include "platform/system.h"
+
+namespace platform::qt {
+
+namespace {
+
+// The raster as it is, without a copy; it must outlive the painting.
+QImage View(const Raster& raster) {
+  return QImage(reinterpret_cast<const uchar*>(raster.Data()), raster.Width(), raster.Height(),
+                raster.Width() * 4, QImage::Format_RGB32);
+}
+
+QRect SizeRect(const Window& w) {
+  Rect r = w.PixelRect();
+  return QRect(0, 0, r.right - r.left, r.bottom - r.top);
+}
+
+// What of a window shows, in its own pixels: its rectangle, cut to its outline.
+QRegion ShapeOf(const Window& w) {
+  QRegion shape(SizeRect(w));
+  if (w.outline != 0) {
+    const Region* outline = detail::RegionFromHandle(w.outline);
+    shape &= outline ? ToQRegion(*outline) : QRegion();
+  }
+  return shape;
+}
+
+void DrawImage(QPainter& painter, const Window& w) {
+  if (!w.image.Empty()) painter.drawImage(QPoint(0, 0), View(w.image));
+}
+
+// A designed control's place (twips in the client area) in pixels.
+QRect ControlRect(const Geometry& place) {
+  float tpx = TwipsPerPixelX(), tpy = TwipsPerPixelY();
+  return QRect(IntDiv(place.left, tpx), IntDiv(place.top, tpy), IntDiv(place.width, tpx),
+               IntDiv(place.height, tpy));
+}
+
+void DrawLineControl(QPainter& painter, const LineControl& line, const QColor& window_text) {
+  float tpx = TwipsPerPixelX(), tpy = TwipsPerPixelY();
+  QPoint from(IntDiv(line.X1(), tpx), IntDiv(line.Y1(), tpy));
+  QPoint to(IntDiv(line.X2(), tpx), IntDiv(line.Y2(), tpy));
+  QColor colour = line.Color() < 0 ? window_text
+                                   : QColor::fromRgb(ToPixel(static_cast<COLORREF>(line.Color())));
+  painter.setPen(QPen(colour, 1));
+  // A wider pen adds parallel lines below (or right of) the first.
+  bool flat = std::abs(to.x() - from.x()) >= std::abs(to.y() - from.y());
+  for (int k = 0; k < std::max(line.WidthPixels(), 1); ++k) {
+    QPoint step = flat ? QPoint(0, k) : QPoint(k, 0);
+    painter.drawLine(from + step, to + step);
+  }
+}
+
+// A dialog's lines and pictures, back to front; its labels and buttons are
+// widgets of their own.
+void DrawDesignedControls(QPainter& painter, const Window& w, const QColor& window_text) {
+  for (const Control* c : w.form->DesignedControls()) {
+    if (auto* line = dynamic_cast<const LineControl*>(c)) {
+      DrawLineControl(painter, *line, window_text);
+    } else if (auto* image = dynamic_cast<const Image*>(c); image && image->GetPicture()) {
+      QRect place = ControlRect(image->Place());
+      painter.save();
+      painter.setClipRect(place, Qt::IntersectClip);
+      painter.drawImage(place.topLeft(), View(image->GetPicture()->Image()));
+      painter.restore();
+    }
+  }
+}
+
+// The shown picture boxes of `container`, each cut to its outline and to
+// `shape`, what shows of the container (its own pixels).
+void DrawChildren(QPainter& painter, const Window& container, const QRegion& shape) {
+  for (const Window* child : container.children) {
+    if (!child->visible) continue;
+    QRect place = ToQRect(child->PixelRect());
+    QRegion clip = shape.intersected(place);
+    if (clip.isEmpty()) continue;
+    clip &= ShapeOf(*child).translated(place.topLeft());
+    if (clip.isEmpty()) continue;
+    painter.save();
+    painter.setClipRegion(clip, Qt::IntersectClip);
+    painter.translate(place.topLeft());
+    DrawImage(painter, *child);
+    DrawChildren(painter, *child, clip.translated(-place.topLeft()));
+    painter.restore();
+  }
+}
+
+bool AnyChildShows(const Window& w) {
+  QRect size = SizeRect(w);
+  for (const Window* child : w.children)
+    if (child->visible && size.intersects(ToQRect(child->PixelRect()))) return true;
+  return false;
+}
+
+}  // namespace
+
+void PaintWindow(QPainter& painter, const Window& w) {
+  DrawImage(painter, w);
+  if (w.kind == Window::Kind::Dialog)
+    DrawDesignedControls(painter, w, QPalette().color(QPalette::WindowText));
+  // The shape of a window with many rectangles is only built when a picture
+  // box may show over it.
+  if (AnyChildShows(w)) DrawChildren(painter, w, ShapeOf(w));
+}
+
+// ------------------------------------------------------------- FormWidget
+
+FormWidget::FormWidget(Backend& backend, HWND window)
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::X11BypassWindowManagerHint |
+                           Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
+      backend_(backend),
+      window_(window) {
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  // Every pixel comes from the image: nothing to fill first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  // Moves without a button held reach the form too.
+  setMouseTracking(true);
+}
+
+void FormWidget::paintEvent(QPaintEvent*) {
+  Window* w = detail::WindowFromHandle(window_);
+  if (!w) return;
+  QPainter painter(this);
+  PaintWindow(painter, *w);
+}
+
+void FormWidget::mousePressEvent(QMouseEvent* event) {
+  backend_.MouseInput(window_, detail::MouseEvent::Down, *event);
+}
+
+void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
+  backend_.MouseInput(window_, detail::MouseEvent::Up, *event);
+}
+
+void FormWidget::mouseMoveEvent(QMouseEvent* event) {
+  backend_.MouseInput(window_, detail::MouseEvent::Move, *event);
+}
+
+// ----------------------------------------------------------- DialogWidget
+
+DialogWidget::DialogWidget(Backend& backend, HWND window, Form& form)
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           (form.Design().control_box ? Qt::WindowCloseButtonHint
+                                                      : Qt::WindowFlags())),
+      backend_(backend),
+      window_(window),
+      form_(form) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setFont(ToQFont(form.Design().font));
+  if (const Picture* icon = form.Design().icon)
+    setWindowIcon(QIcon(QPixmap::fromImage(View(icon->Image()).copy())));
+
+  for (Control* c : form.DesignedControls()) {
+    if (auto* label = dynamic_cast<Label*>(c)) {
+      auto* text = new QLabel(QString::fromStdString(label->Caption()), this);
+      text->setGeometry(ControlRect(label->Place()));
+      text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      if (const Font* own = label->OwnFont()) text->setFont(ToQFont(*own));
+    } else if (auto* button = dynamic_cast<CommandButton*>(c)) {
+      auto* push = new QPushButton(QString::fromStdString(button->Caption()), this);
+      push->setGeometry(ControlRect(button->Place()));
+      push->setDefault(button->IsDefault());
+      push->setAutoDefault(false);
+      // The button may be pressed once more after its form went (a click
+      // already queued): then nothing runs.
+      HWND owner = window;
+      connect(push, &QPushButton::clicked, this, [owner, button] {
+        if (detail::WindowFromHandle(owner)) button->Click();
+      });
+    }
+  }
+}
+
+void DialogWidget::FocusFirstButton() {
+  if (auto* button = findChild<QPushButton*>()) button->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void DialogWidget::paintEvent(QPaintEvent*) {
+  Window* w = detail::WindowFromHandle(window_);
+  if (!w) return;
+  QPainter painter(this);
+  PaintWindow(painter, *w);
+}
+
+void DialogWidget::mousePressEvent(QMouseEvent* event) {
+  backend_.MouseInput(window_, detail::MouseEvent::Down, *event);
+}
+
+void DialogWidget::mouseReleaseEvent(QMouseEvent* event) {
+  backend_.MouseInput(window_, detail::MouseEvent::Up, *event);
+}
+
+void DialogWidget::mouseMoveEvent(QMouseEvent* event) {
+  backend_.MouseInput(window_, detail::MouseEvent::Move, *event);
+}
+
+void DialogWidget::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    for (Control* c : form_.DesignedControls())
+      if (auto* button = dynamic_cast<CommandButton*>(c); button && button->IsCancel()) {
+        if (detail::WindowFromHandle(window_)) button->Click();
+        return;
+      }
+    return;
+  }
+  QDialog::keyPressEvent(event);  // Enter presses the default button
+}
+
+void DialogWidget::closeEvent(QCloseEvent* event) {
+  // The close box unloads the form; the backend takes the widget down then.
+  event->ignore();
+  if (window_ != 0) detail::CloseRequested(window_, vbFormControlMenu);
+}
+
+void DialogWidget::moveEvent(QMoveEvent* event) {
+  QDialog::moveEvent(event);
+  if (window_ != 0 && isVisible()) backend_.DialogMoved(window_, geometry().topLeft());
+}
+
+}  // namespace platform::qt

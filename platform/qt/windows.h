@@ -1,0 +1,69 @@
+// The Qt widgets that show the window records: one top-level widget per
+// shown form, painted from the record's image, and the mouse input they hand
+// back. Picture boxes get no widget: their container paints them. Internal to
+// platform/qt/.
+#pragma once
+
+#include <QDialog>
+#include <QWidget>
+
+#include "platform/driver.h"
+
+namespace platform::qt {
+
+class Backend;
+
+// Paints a window as it shows: its image, a dialog's designed lines and
+// pictures over it, and its shown picture boxes over both, each cut to its
+// own outline and to what shows of its container.
+void PaintWindow(QPainter& painter, const Window& w);
+
+// A borderless form: an override-redirect window, so that it stands exactly
+// where it is put, keeps its place in the stacking order, takes no focus and
+// has no task-bar entry, with or without a window manager.
+class FormWidget : public QWidget {
+ public:
+  FormWidget(Backend& backend, HWND window);
+  // The record went; events that still arrive find nothing.
+  void Detach() { window_ = 0; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+
+ private:
+  Backend& backend_;
+  HWND window_;
+};
+
+// A form with a frame: an ordinary fixed-size dialog with caption and close
+// box, its designed labels and buttons as widgets at their places.
+class DialogWidget : public QDialog {
+ public:
+  DialogWidget(Backend& backend, HWND window, Form& form);
+  void Detach() { window_ = 0; }
+  // Gives the focus to the first push button, which takes it on a real
+  // desktop too.
+  void FocusFirstButton();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  // Esc presses the cancel button, if the form has one, and never closes
+  // the dialog on its own.
+  void reject() override {}
+
+ private:
+  Backend& backend_;
+  HWND window_;
+  Form& form_;
+};
+
+}  // namespace platform::qt
