@@ -1,0 +1,481 @@
+"""Harness of the end-to-end tests: the real program, copied into a fresh
+folder, on a virtual screen of its own, watched and driven from outside as a
+person would: windows found by their titles, outlines read back from the X
+server's SHAPE extension, input through xdotool, pixels from screenshots.
+
+A scenario is a function of a Session; run(scenario) parses the command line
+that run.sh passes, runs it and ends every process it started, whatever
+happens. Only /usr/bin/python3 is sure to see Debian's python3-xlib.
+"""
+
+import argparse
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+from Xlib import X, Xatom, display as xdisplay, error as xerror
+from Xlib.ext import shape as xshape
+
+PROGRAM_NAME = "seesaw-troupe"
+RECORD_NAME = PROGRAM_NAME + ".ini"
+
+# What a sanitizer writes when it finds a fault.
+SANITIZER_MARKS = ("runtime error", "AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer")
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+class Failure(Exception):
+    """A check of the scenario did not hold."""
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def wait_for(what, predicate, timeout=10.0, interval=0.05):
+    """Polls until predicate() gives something true and returns it."""
+    end = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise Failure(f"timed out after {timeout:g} s waiting for {what}")
+        time.sleep(interval)
+
+
+def int_div(a, b):
+    """The numeric terms' integer division: both rounded (halves to even),
+    then divided, truncating toward zero."""
+    a, b = round(a), round(b)
+    q = abs(a) // abs(b)
+    return q if (a < 0) == (b < 0) else -q
+
+
+class Layout:
+    """Where the start-up sequence puts the windows, in device pixels, for a
+    screen with the given twips per pixel, a work area `work_height` logical
+    pixels high, and Qt's scale factor (device pixels per logical pixel)."""
+
+    def __init__(self, twips_per_pixel, work_height, scale=1):
+        self.tpp = twips_per_pixel
+        self.scale = scale
+        self.ground_twips = round(work_height * twips_per_pixel)
+        self.ground = work_height * scale  # device pixels
+        g = self.ground_twips
+        self.seesaw = (0, self.px(g - 270))
+        self.performer = (0, self.px(g - 405 - round(2 * twips_per_pixel)))
+        self.weight = (self.px(1350 + 0 + 210), self.px(g - 240))
+
+    def px(self, twips):
+        return int_div(twips, self.tpp) * self.scale
+
+
+class Image:
+    """A screenshot: rows of RGB pixels."""
+
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            data = f.read()
+        # Binary PPM: "P6", width, height, maximum, one blank, then the pixels.
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            if data[pos:pos + 1] == b"#":
+                pos = data.index(b"\n", pos)
+                continue
+            start = pos
+            while not data[pos:pos + 1].isspace():
+                pos += 1
+            fields.append(data[start:pos])
+        check(fields[0] == b"P6" and fields[3] == b"255", f"{path}: not an 8-bit PPM")
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.pixels = data[pos + 1:]
+        self.path = path
+
+    def at(self, x, y):
+        i = 3 * (y * self.width + x)
+        return tuple(self.pixels[i:i + 3])
+
+
+class Session:
+    """One scenario's folder, its virtual screen and every process it started."""
+
+    def __init__(self, args):
+        self.args = args
+        self.work = args.work
+        self.artifacts = args.artifacts
+        self.processes = []
+        self.programs = []
+        self.x = None
+        self.display_name = None
+        self.screenshots = []
+        self.window_manager = False
+        for sub in ("home", "config", "runtime"):
+            os.makedirs(os.path.join(self.work, sub), mode=0o700, exist_ok=True)
+
+    # ------------------------------------------------------------ processes
+
+    def env(self, extra=None):
+        env = dict(os.environ)
+        for name in ("WAYLAND_DISPLAY", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                     "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING", "SESSION_MANAGER"):
+            env.pop(name, None)
+        env.update(HOME=os.path.join(self.work, "home"),
+                   XDG_CONFIG_HOME=os.path.join(self.work, "config"),
+                   XDG_RUNTIME_DIR=os.path.join(self.work, "runtime"),
+                   QT_QPA_PLATFORM="xcb")
+        if self.display_name:
+            env["DISPLAY"] = self.display_name
+        env.update(extra or {})
+        return env
+
+    def spawn(self, argv, log_name, env=None, **kw):
+        log = open(os.path.join(self.work, log_name), "ab")
+        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                                env=env or self.env(), **kw)
+        log.close()
+        self.processes.append(proc)
+        # run.sh kills whatever is listed here if this harness itself dies.
+        with open(os.path.join(self.work, "pids"), "a") as f:
+            f.write(f"{proc.pid}\n")
+        return proc
+
+    def close(self):
+        for proc in reversed(self.processes):
+            if proc.poll() is None:
+                proc.terminate()
+        deadline = time.monotonic() + 5
+        for proc in reversed(self.processes):
+            try:
+                proc.wait(max(0.1, deadline - time.monotonic()))
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+
+    # ------------------------------------------------------------- screen
+
+    def start_screen(self, width=1280, height=800, dpi=96):
+        """Xvfb on a free display (it picks the number and tells it)."""
+        read_end, write_end = os.pipe()
+        self.xvfb = self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+                                "-dpi", str(dpi), "-nolisten", "tcp", "-noreset"], "xvfb.log",
+                               pass_fds=(write_end,))
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0, deadline - time.monotonic()))
+            chunk = os.read(read_end, 16) if ready else b""
+            if not chunk:
+                raise Failure("Xvfb did not start: " + self.log("xvfb.log"))
+            number += chunk
+        os.close(read_end)
+        self.display_name = ":" + number.decode().strip()
+        self.x = xdisplay.Display(self.display_name)
+        self.root = self.x.screen().root
+        check(self.x.has_extension("SHAPE"), "the X server has no SHAPE extension")
+        if dpi != 96:
+            # What a desktop set to this resolution tells its programs.
+            self.root.change_property(self.atom("RESOURCE_MANAGER"), Xatom.STRING, 8,
+                                      f"Xft.dpi:\t{dpi}\n".encode())
+            self.x.sync()
+        self.size = (width, height)
+
+    def start_panel(self):
+        """openbox and a tint2 panel along the bottom edge; returns once the
+        window manager has taken the panel's room out of the work area."""
+        self.spawn(["openbox", "--sm-disable"], "openbox.log")
+        wait_for("openbox", lambda: self.root_property("_NET_SUPPORTING_WM_CHECK"), 15)
+        self.window_manager = True
+        self.spawn(["tint2", "-c", os.path.join(HERE, "tint2rc")], "tint2.log")
+        wait_for("the panel's room taken out of the work area",
+                 lambda: self.work_area() and self.work_area()[3] < self.size[1], 15)
+
+    def log(self, name):
+        try:
+            with open(os.path.join(self.work, name), errors="replace") as f:
+                return f.read()[-4000:]
+        except OSError:
+            return ""
+
+    # ------------------------------------------------------------ program
+
+    def start_program(self, env=None, record=None):
+        """A fresh copy of the program in a folder of its own; `record` is the
+        text of a record file to lay beside it first."""
+        program = Program(self, env or {}, record)
+        self.programs.append(program)
+        return program
+
+    # ------------------------------------------------------- X, from outside
+
+    def atom(self, name):
+        return self.x.intern_atom(name)
+
+    def root_property(self, name):
+        prop = self.root.get_full_property(self.atom(name), X.AnyPropertyType)
+        return list(prop.value) if prop else None
+
+    def work_area(self):
+        """(x, y, width, height) of the window manager's work area, or None."""
+        area = self.root_property("_NET_WORKAREA")
+        return tuple(area[:4]) if area else None
+
+    def title(self, win):
+        try:
+            prop = win.get_full_property(self.atom("_NET_WM_NAME"), self.atom("UTF8_STRING"))
+            if prop:
+                return bytes(prop.value).decode("utf-8", "replace")
+            name = win.get_wm_name()
+            return name.decode("latin-1") if isinstance(name, bytes) else name
+        except xerror.XError:
+            return None
+
+    def all_windows(self):
+        out, todo = [], [self.root]
+        while todo:
+            win = todo.pop()
+            try:
+                children = win.query_tree().children
+            except xerror.XError:
+                continue
+            out.extend(children)
+            todo.extend(children)
+        return out
+
+    def viewable(self, win):
+        try:
+            return win.get_attributes().map_state == X.IsViewable
+        except xerror.XError:
+            return False
+
+    def find(self, title):
+        """The viewable window of that title, or None."""
+        for win in self.all_windows():
+            if self.title(win) == title and self.viewable(win):
+                return win
+        return None
+
+    def wait_window(self, title, timeout=20):
+        return wait_for(f'window "{title}" shown', lambda: self.find(title), timeout)
+
+    def top_level(self, win):
+        """The child of the root that holds the window (itself, or a window
+        manager's frame around it)."""
+        while True:
+            tree = win.query_tree()
+            if tree.parent == self.root:
+                return win
+            win = tree.parent
+
+    def stacking(self):
+        """The root's children, bottom first."""
+        return list(self.root.query_tree().children)
+
+    def mapped_top_levels(self):
+        return {w.id for w in self.stacking() if self.viewable(w)}
+
+    def origin(self, win):
+        pos = win.translate_coords(self.root, 0, 0)
+        return -pos.x, -pos.y
+
+    def geometry(self, win):
+        x, y = self.origin(win)
+        g = win.get_geometry()
+        return x, y, g.width, g.height
+
+    def outline(self, win):
+        """The screen pixels of the window's bounding SHAPE, or None when it
+        has none (an unshaped window shows its whole rectangle)."""
+        try:
+            if not win.shape_query_extents().bounding_shaped:
+                return None
+            x, y = self.origin(win)
+            rects = win.shape_get_rectangles(xshape.SK.Bounding).rectangles
+        except xerror.XError:
+            return None
+        out = set()
+        for r in rects:
+            for py in range(r.y, r.y + r.height):
+                for px in range(r.x, r.x + r.width):
+                    out.add((x + px, y + py))
+        return out
+
+    def wm_state(self, win):
+        prop = win.get_full_property(self.atom("_NET_WM_STATE"), Xatom.ATOM)
+        return {self.x.get_atom_name(a) for a in prop.value} if prop else set()
+
+    def in_task_bar(self, win):
+        """Would a task bar list the window? Only windows that a window
+        manager manages and that do not ask to skip it."""
+        if self.top_level(win).get_attributes().override_redirect:
+            return False
+        if "_NET_WM_STATE_SKIP_TASKBAR" in self.wm_state(win):
+            return False
+        if self.window_manager:
+            return win.id in (self.root_property("_NET_CLIENT_LIST") or [])
+        return True  # no window manager to ask: it would be listed once there is one
+
+    def pointer(self):
+        p = self.root.query_pointer()
+        return p.root_x, p.root_y
+
+    # -------------------------------------------------------------- input
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *map(str, args)], env=self.env(), check=True, timeout=20,
+                       stdout=subprocess.DEVNULL)
+        time.sleep(0.05)  # a short pause between events, as a hand makes
+
+    def move(self, x, y):
+        self.xdotool("mousemove", x, y)
+
+    def press(self, button):
+        self.xdotool("mousedown", button)
+
+    def release(self, button):
+        self.xdotool("mouseup", button)
+
+    def click(self, x, y, button=1):
+        self.move(x, y)
+        self.press(button)
+        self.release(button)
+
+    def key(self, *names):
+        self.xdotool("key", *names)
+
+    def drag(self, start, end, button=1, steps=8):
+        """Presses at start, moves there in steps and lets go."""
+        self.move(*start)
+        self.press(button)
+        self.move(start[0] + 1, start[1])
+        for i in range(1, steps + 1):
+            self.move(start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
+        time.sleep(0.1)
+        self.release(button)
+
+    # --------------------------------------------------------- screenshots
+
+    def screenshot(self, name):
+        path = os.path.join(self.work, f"{len(self.screenshots):02d}-{name}.ppm")
+        subprocess.run(["import", "-display", self.display_name, "-window", "root", "-depth", "8", path],
+                       env=self.env(), check=True, timeout=30)
+        self.screenshots.append(path)
+        return Image(path)
+
+    def keep_artifacts(self):
+        """Screenshots as PNG and the logs, for a person to look at."""
+        if not self.artifacts:
+            return
+        shutil.rmtree(self.artifacts, ignore_errors=True)
+        os.makedirs(self.artifacts, exist_ok=True)
+        for path in self.screenshots:
+            png = os.path.join(self.artifacts, os.path.basename(path)[:-4] + ".png")
+            subprocess.run(["convert", path, png], timeout=30, check=False)
+        for name in os.listdir(self.work):
+            if name.endswith(".log"):
+                shutil.copy(os.path.join(self.work, name), self.artifacts)
+        print(f"screenshots and logs: {self.artifacts}")
+
+
+class Program:
+    """One run of the program, from a copy of it in a fresh folder (the
+    record file lies beside the executable)."""
+
+    def __init__(self, session, env, record):
+        self.session = session
+        self.number = len(session.programs) + 1
+        self.folder = os.path.join(session.work, f"app{self.number}")
+        os.makedirs(self.folder)
+        self.path = os.path.join(self.folder, PROGRAM_NAME)
+        shutil.copy2(session.args.program, self.path)
+        if record is not None:
+            with open(self.record_path, "wb") as f:
+                f.write(record)
+        self.log_name = f"program{self.number}.log"
+        env = dict(env)
+        # Any sanitizer report ends the run and fails the test.
+        env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "halt_on_error=1"]))
+        env["UBSAN_OPTIONS"] = ":".join(
+            filter(None, [os.environ.get("UBSAN_OPTIONS"), "halt_on_error=1", "print_stacktrace=1"]))
+        env["LSAN_OPTIONS"] = ":".join(
+            filter(None, [os.environ.get("LSAN_OPTIONS"), "suppressions=" + os.path.join(HERE, "lsan.supp")]))
+        self.proc = session.spawn([self.path], self.log_name, env=session.env(env), cwd=session.work)
+
+    @property
+    def record_path(self):
+        return os.path.join(self.folder, RECORD_NAME)
+
+    def record(self):
+        """The record file's bytes, or None when there is none."""
+        try:
+            with open(self.record_path, "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return None
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def wait_exit(self, timeout=15):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program still runs {timeout} s later") from None
+
+    def output(self):
+        return self.session.log(self.log_name)
+
+    def check_alive(self):
+        check(self.running(), f"the program ended (status {self.proc.returncode}):\n{self.output()}")
+
+    def sanitizer_report(self):
+        text = self.output()
+        return text if any(mark in text for mark in SANITIZER_MARKS) else None
+
+
+def run(scenario, add_arguments=None):
+    """Runs scenario(session, args) and exits 0 when it held."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--artifacts")
+    if add_arguments:
+        add_arguments(parser)
+    args = parser.parse_args()
+
+    def stop(signum, frame):
+        raise Failure(f"stopped by signal {signum}")
+
+    signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
+    session = Session(args)
+    failure = None
+    try:
+        scenario(session, args)
+    except Failure as e:
+        failure = str(e)
+    except Exception as e:  # a fault of the harness fails the test too
+        import traceback
+        failure = "".join(traceback.format_exception(e))
+    finally:
+        session.close()
+    for program in session.programs:
+        report = program.sanitizer_report()
+        if report:
+            failure = (failure + "\n" if failure else "") + f"sanitizer report of run {program.number}:\n{report}"
+    if failure:
+        print("FAIL:", failure)
+        session.keep_artifacts()
+        sys.exit(1)
+    if os.environ.get("SEESAW_E2E_KEEP"):
+        session.keep_artifacts()
+    print("passed")

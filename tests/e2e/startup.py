@@ -1,0 +1,41 @@
+#!/usr/bin/python3
+"""Start-up: the seesaw, the performer and the weight stand where the
+start-up sequence puts them, cut to their shapes, painted with their
+pictures, and none of them in the task bar; on a plain screen, on one of 120
+DPI (12 twips per pixel), on one that Qt scales twice, and under a window
+manager whose panel takes the bottom of the screen."""
+
+import e2e
+import game
+import shapes
+from e2e import check
+
+
+def add_arguments(parser):
+    parser.add_argument("--dpi", type=int, default=96)
+    parser.add_argument("--scale", type=int, default=1, help="QT_SCALE_FACTOR, a whole number")
+    parser.add_argument("--panel", action="store_true", help="openbox with a tint2 panel")
+
+
+def scenario(session, args):
+    session.start_screen(dpi=args.dpi)
+    if args.panel:
+        session.start_panel()
+    env = {"QT_SCALE_FACTOR": str(args.scale)} if args.scale != 1 else {}
+    program = session.start_program(env)
+    layout = game.expected_layout(session, args.dpi, args.scale)
+    wins = game.check_started(session, layout)
+    if args.panel:
+        panel = e2e.wait_for("the panel", lambda: session.find("tint2"), 10)
+        _, panel_top, _, _ = session.geometry(panel)
+        _, seesaw_top, _, seesaw_height = session.geometry(wins["Form1"])
+        x, y, w, h = session.work_area()
+        check(seesaw_top + seesaw_height == panel_top == y + h,
+              f"the seesaw's bottom is at {seesaw_top + seesaw_height}, the panel's top at {panel_top}, "
+              f"the work area's bottom at {y + h}")
+    game.check_pictures(session, layout, session.screenshot("start"))
+    program.check_alive()
+
+
+if __name__ == "__main__":
+    e2e.run(scenario, add_arguments)
