@@ -20,9 +20,9 @@ test:
 
 run:
 	scripts/install-deps.sh run
-	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DSEESAW_TESTS=ON -DSEESAW_QT=OFF
-	cmake --build $(RELEASE_DIR) -j$(JOBS) --target seesaw-sim-demo
-	$(RELEASE_DIR)/tests/demo/seesaw-sim-demo build/snapshots
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DSEESAW_TESTS=OFF -DSEESAW_QT=ON
+	cmake --build $(RELEASE_DIR) -j$(JOBS) --target seesaw-troupe
+	scripts/run.sh $(RELEASE_DIR)/game/seesaw-troupe build/snapshots
 
 bench:
 	scripts/install-deps.sh bench
