@@ -17,6 +17,9 @@ test:
 	cmake --build $(TEST_DIR) -j$(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j$(JOBS)
 	scripts/fuzz.sh 60
+	cmake -S . -B build/long-run -DCMAKE_BUILD_TYPE=Release -DSEESAW_QT=OFF
+	cmake --build build/long-run -j$(JOBS) --target long_run_test
+	build/long-run/tests/robustness/long_run_test
 
 run:
 	scripts/install-deps.sh run
