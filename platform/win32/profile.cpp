@@ -1,0 +1,33 @@
+// The profile calls of profile.h on the system's own, KERNEL32's
+// GetPrivateProfileStringA and WritePrivateProfileStringA. Texts and the
+// path cross in the ANSI code page, as the system reads and writes them.
+//
+// The system's reader differs from the INI store of the other builds in a few
+// points, and on this build the system's behaviour is the one that holds
+// (tests/win32 prints both and lists the differences).
+#include "platform/win32/windows_api.h"
+
+#include "platform/profile.h"
+
+namespace platform {
+
+uint32_t GetPrivateProfileStringA(const char* section, const char* key, const char* default_value,
+                                  char* buffer, uint32_t size, const std::string& path) {
+  if (buffer == nullptr || size == 0) return 0;
+  // The system lists the names of sections or keys for a null one; the
+  // profile store finds nothing then.
+  if (section == nullptr || key == nullptr) {
+    ::lstrcpynA(buffer, default_value ? default_value : "", static_cast<int>(size));
+    return static_cast<uint32_t>(::lstrlenA(buffer));
+  }
+  return ::GetPrivateProfileStringA(section, key, default_value, buffer, size, path.c_str());
+}
+
+bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,
+                                const std::string& path) {
+  // A null key or value would delete a section or an entry.
+  if (section == nullptr || key == nullptr || value == nullptr || path.empty()) return false;
+  return ::WritePrivateProfileStringA(section, key, value, path.c_str()) != 0;
+}
+
+}  // namespace platform
