@@ -150,13 +150,12 @@ HRGN ExtCreateRegion(const XFORM* xform, uint32_t bytes, const void* data) {
   if (xform && !IsIdentity(*xform)) return 0;
   if (!data || bytes < kHeaderBytes) return 0;
   const auto* block = static_cast<const unsigned char*>(data);
-  int32_t header[4];  // dwSize, iType, nCount, nRgnSize; rcBound is not needed
+  // dwSize, iType, nCount. nRgnSize is only a hint (0 when unknown) that
+  // Windows does not read; rcBound is not needed.
+  int32_t header[3];
   std::memcpy(header, block, sizeof header);
-  const auto [size, type, count, data_size] = header;
-  if (size != static_cast<int32_t>(kHeaderBytes) || type != RDH_RECTANGLES || count < 0 ||
-      data_size < 0) {
-    return 0;
-  }
+  const auto [size, type, count] = header;
+  if (size != static_cast<int32_t>(kHeaderBytes) || type != RDH_RECTANGLES || count < 0) return 0;
   if (bytes < kHeaderBytes + uint64_t{sizeof(Rect)} * static_cast<uint32_t>(count)) return 0;
   std::vector<Rect> rects(static_cast<size_t>(count));
   if (count > 0) std::memcpy(rects.data(), block + kHeaderBytes, rects.size() * sizeof(Rect));

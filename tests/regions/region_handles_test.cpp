@@ -79,7 +79,6 @@ TEST(RegionHandles, ExtCreateRegionRejectsInvalidBlocks) {
       {"header only", {.count = 8, .data_size = 128}, 32},
       {"shorter than a header", {.count = 0, .data_size = 0}, 31},
       {"negative count", {.count = -1, .data_size = 128}, full},
-      {"negative data size", {.count = 8, .data_size = -16}, full},
       {"count far beyond the block",
        {.count = std::numeric_limits<int32_t>::max(), .data_size = 128},
        full},
@@ -126,6 +125,16 @@ TEST(RegionHandles, ExtCreateRegionAcceptsValidBlocks) {
     const HRGN region = ExtCreateRegion(c.xform, c.bytes, padded.data());
     ASSERT_NE(region, 0u) << c.what;
     EXPECT_EQ(GetRegionRects(region), kWeight) << c.what;
+    EXPECT_TRUE(DeleteObject(region));
+  }
+
+  // The header's byte count of the rectangles is a hint that Windows does
+  // not read: any value, even a negative one, gives the region. (The engine
+  // refused a negative one, unlike GDI; the region cases for Windows found it.)
+  for (const int32_t hint : {0, -16, 5}) {
+    const std::vector<int32_t> block = Block(kWeight, {.count = 8, .data_size = hint});
+    const HRGN region = ExtCreateRegion(nullptr, Bytes(block), block.data());
+    EXPECT_EQ(GetRegionRects(region), kWeight) << "byte count " << hint;
     EXPECT_TRUE(DeleteObject(region));
   }
 
