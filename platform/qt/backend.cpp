@@ -179,9 +179,10 @@ void Backend::VisibilityChanged(Window& w) {
     if (w.kind == Window::Kind::Dialog) {
       EnsureWidget(w);
       HWND window = w.hwnd;
-      QTimer::singleShot(0, NativeOf(w)->widget, [this, window] {
-        if (Window* shown = detail::WindowFromHandle(window); shown && shown->visible)
-          ShowWidget(*shown, false);
+      QPointer<QWidget> widget = NativeOf(w)->widget;
+      QTimer::singleShot(0, widget, [this, window, widget] {
+        Window* shown = detail::WindowFromHandle(window);
+        if (shown && shown->visible && widget && !widget->isVisible()) ShowWidget(*shown, false);
       });
     } else {
       ShowWidget(w, false);
@@ -224,7 +225,6 @@ QWidget* Backend::EnsureWidget(Window& w) {
   widget->setWindowTitle(QString::fromStdString(w.caption));
   ApplyGeometry(w);
   ApplyOutline(w);
-  if (w.kind == Window::Kind::Dialog) SkipTaskbarAndPager(*widget);
   return widget;
 }
 
@@ -268,13 +268,16 @@ void Backend::ApplyOutline(Window& w) {
 
 void Backend::ShowWidget(Window& w, bool modal) {
   QWidget* widget = EnsureWidget(w);
-  Qt::WindowModality modality = modal ? Qt::ApplicationModal : Qt::NonModal;
-  if (widget->windowModality() != modality) {
-    // Qt takes a new modality only at the next show.
-    if (widget->isVisible()) widget->hide();
-    widget->setWindowModality(modality);
+  // Qt takes a new modality only at the next show; a shown window keeps
+  // its own unless it is to go modal now.
+  if (widget->isVisible() && modal && widget->windowModality() != Qt::ApplicationModal)
+    widget->hide();
+  if (!widget->isVisible()) {
+    widget->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+    // The window manager drops the window's state whenever it is hidden.
+    if (w.kind == Window::Kind::Dialog) SkipTaskbarAndPager(*widget);
+    widget->show();
   }
-  if (!widget->isVisible()) widget->show();
   widget->raise();
   if (auto* dialog = dynamic_cast<DialogWidget*>(widget)) {
     dialog->activateWindow();

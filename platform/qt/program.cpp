@@ -1,6 +1,10 @@
 // The desktop program: the Qt application around the forms, and the one
 // backend it runs on.
+#include <unistd.h>
+
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "platform/qt/backend.h"
@@ -12,6 +16,16 @@ namespace platform {
 namespace {
 
 qt::Backend* g_backend = nullptr;  // while RunProgram runs
+int g_exit_status = 1;
+
+// Qt leaves through exit() when the X connection breaks (the session ended,
+// the server went away). The forms are static objects whose destructors
+// would then run against a desktop that is gone; the program ends at once
+// instead, as End does, and writes nothing.
+void EndAtOnce() {
+  std::fflush(nullptr);
+  _exit(g_exit_status);
+}
 
 }  // namespace
 
@@ -35,6 +49,7 @@ int RunProgram(int argc, char** argv, Form& startup) {
 
   qt::Backend backend;
   g_backend = &backend;
+  std::atexit(EndAtOnce);
   startup.Load();
   if (startup.Loaded()) startup.Show();
   int result = QApplication::exec();
@@ -42,6 +57,7 @@ int RunProgram(int argc, char** argv, Form& startup) {
   // the forms go while the backend is still there.
   detail::ResetWindows();
   g_backend = nullptr;
+  g_exit_status = result;
   return result;
 }
 

@@ -12,7 +12,7 @@ namespace platform::qt {
 void FlushX();
 
 // Keeps a managed window (the dialog) out of the task bar and the pager.
-// Call it before the window is first shown.
+// Call it each time before the window is shown.
 void SkipTaskbarAndPager(QWidget& window);
 
 }  // namespace platform::qt
