@@ -199,10 +199,11 @@ class Session:
         wait_for("the panel's room taken out of the work area",
                  lambda: self.work_area() and self.work_area()[3] < self.size[1], 15)
 
-    def log(self, name):
+    def log(self, name, limit=4000):
         try:
             with open(os.path.join(self.work, name), errors="replace") as f:
-                return f.read()[-4000:]
+                text = f.read()
+                return text[-limit:] if limit else text
         except OSError:
             return ""
 
@@ -403,7 +404,12 @@ class Program:
         self.log_name = f"program{self.number}.log"
         env = dict(env)
         # Any sanitizer report ends the run and fails the test.
-        env["ASAN_OPTIONS"] = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "halt_on_error=1"]))
+        # strict_string_checks reads past the end of the counted, unterminated
+        # strings that libxkbcommon hands to strndup: a report about the
+        # check, not about the program.
+        asan = [o for o in os.environ.get("ASAN_OPTIONS", "").split(":")
+                if o and not o.startswith("strict_string_checks=")]
+        env["ASAN_OPTIONS"] = ":".join(asan + ["halt_on_error=1"])
         env["UBSAN_OPTIONS"] = ":".join(
             filter(None, [os.environ.get("UBSAN_OPTIONS"), "halt_on_error=1", "print_stacktrace=1"]))
         env["LSAN_OPTIONS"] = ":".join(
@@ -431,15 +437,20 @@ class Program:
         except subprocess.TimeoutExpired:
             raise Failure(f"the program still runs {timeout} s later") from None
 
-    def output(self):
-        return self.session.log(self.log_name)
+    def output(self, limit=4000):
+        """The end of what the program wrote (all of it with limit None)."""
+        return self.session.log(self.log_name, limit)
 
     def check_alive(self):
         check(self.running(), f"the program ended (status {self.proc.returncode}):\n{self.output()}")
 
     def sanitizer_report(self):
-        text = self.output()
-        return text if any(mark in text for mark in SANITIZER_MARKS) else None
+        """The start of the first sanitizer report in the program's output."""
+        lines = self.output(limit=None).splitlines()
+        for i, line in enumerate(lines):
+            if any(mark in line for mark in SANITIZER_MARKS):
+                return "\n".join(lines[max(0, i - 2):i + 40])
+        return None
 
 
 def run(scenario, add_arguments=None):

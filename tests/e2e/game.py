@@ -92,12 +92,13 @@ WEIGHT_GRIP = (7, 11)
 OVER_THE_RAISED_END = 60
 
 
-def throw(session, layout, height=300):
+def throw(session, layout, height=300, grip=WEIGHT_GRIP):
     """Drags the weight from its home to above the seesaw's raised end,
-    `height` pixels above the ground, and lets go."""
+    `height` pixels above the ground, and lets go; `grip` is the pixel of
+    the weight's shape it is taken by."""
     wx, wy = layout.weight
-    start = (wx + WEIGHT_GRIP[0], wy + WEIGHT_GRIP[1])
-    end = (OVER_THE_RAISED_END + WEIGHT_GRIP[0], layout.ground - height + WEIGHT_GRIP[1])
+    start = (wx + grip[0], wy + grip[1])
+    end = (OVER_THE_RAISED_END + grip[0], layout.ground - height + grip[1])
     session.drag(start, end)
 
 

@@ -19,6 +19,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# No byte-code files in the source tree.
+export PYTHONDONTWRITEBYTECODE=1
 # In the background, so that a signal to this script is handled at once and
 # passed on to the harness, which then ends its processes itself.
 timeout --kill-after=10 "${SEESAW_E2E_TIMEOUT:-240}" \
