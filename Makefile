@@ -13,9 +13,13 @@ export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
 
 test:
 	scripts/install-deps.sh test
-	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DSEESAW_SANITIZE=ON -DSEESAW_QT=OFF
+	cmake -S . -B $(TEST_DIR) -DCMAKE_BUILD_TYPE=Debug -DSEESAW_SANITIZE=ON -DSEESAW_QT=ON
 	cmake --build $(TEST_DIR) -j$(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j$(JOBS)
+# The end-to-end scenarios once more, against the program as it ships.
+	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DSEESAW_TESTS=ON -DSEESAW_QT=ON
+	cmake --build $(RELEASE_DIR) -j$(JOBS) --target seesaw-troupe
+	cd $(RELEASE_DIR) && ctest -L e2e --output-on-failure -j$(JOBS)
 	scripts/fuzz.sh 60
 	cmake -S . -B build/long-run -DCMAKE_BUILD_TYPE=Release -DSEESAW_QT=OFF
 	cmake --build build/long-run -j$(JOBS) --target long_run_test
