@@ -226,7 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& s : sections) {
     for (const std::string& k : keys) {
       std::string now = read_value(path, s, k, whole);
-      if (!same_name(s, section) || !same_name(k, key)) check(now == old_values[index], "another entry changed");
+      if (!same_name(s, section) || !same_name(k, key))
+        check(now == old_values[index], "another entry changed");
       ++index;
     }
   }
