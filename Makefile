@@ -21,9 +21,9 @@ test:
 	cmake --build $(RELEASE_DIR) -j$(JOBS) --target seesaw-troupe
 	cd $(RELEASE_DIR) && ctest -L e2e --output-on-failure -j$(JOBS)
 	scripts/fuzz.sh 60
-	cmake -S . -B build/long-run -DCMAKE_BUILD_TYPE=Release -DSEESAW_QT=OFF
-	cmake --build build/long-run -j$(JOBS) --target long_run_test
-	build/long-run/tests/robustness/long_run_test
+# The long run of a full stack, too slow under the sanitizers.
+	cmake --build $(RELEASE_DIR) -j$(JOBS) --target long_run_test
+	$(RELEASE_DIR)/tests/robustness/long_run_test
 
 run:
 	scripts/install-deps.sh run
