@@ -16,7 +16,16 @@ bool FileExists(const std::string& path) {
 }
 
 bool FolderWritable(const std::string& folder) {
-  std::string probe = (folder.empty() ? std::string(".") : folder) + "/.seesaw-probe-XXXXXX";
+  std::string where = folder.empty() ? std::string(".") : folder;
+  // An unnamed file leaves nothing behind, even when the program is killed
+  // meanwhile; a named probe is the fallback where there are none.
+  int unnamed = ::open(where.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (unnamed >= 0) {
+    ::close(unnamed);
+    return true;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+  std::string probe = where + "/.seesaw-probe-XXXXXX";
   int fd = ::mkstemp(probe.data());
   if (fd < 0) return false;
   ::close(fd);
