@@ -33,9 +33,11 @@ run:
 
 bench:
 	scripts/install-deps.sh bench
-	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DSEESAW_BENCH=ON -DSEESAW_TESTS=OFF -DSEESAW_QT=OFF
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DSEESAW_BENCH=ON -DSEESAW_TESTS=OFF -DSEESAW_QT=ON
 	cmake --build $(BENCH_DIR) -j$(JOBS)
 	cd $(BENCH_DIR) && for b in bench/*_bench; do echo "== $$b"; ./$$b || exit 1; done
+# The running program on a virtual desktop, beside two small desktop toys.
+	/usr/bin/python3 bench/desktop_load.py --program $(BENCH_DIR)/game/seesaw-troupe --fullstack $(BENCH_DIR)/bench/seesaw-fullstack
 
 clean:
 	rm -rf build

@@ -9,7 +9,7 @@ build=(cmake g++ make pkg-config libpng-dev qt6-base-dev)
 fonts=(fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2)
 desktop=(xvfb xauth xdotool x11-utils imagemagick)
 test=(libgtest-dev libgmock-dev python3-xlib openbox tint2 clang libclang-rt-14-dev)
-bench=(libbenchmark-dev libpixman-1-dev)
+bench=(libbenchmark-dev libpixman-1-dev python3 xpenguins oneko)
 
 wanted=()
 for purpose in "$@"; do
