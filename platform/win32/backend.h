@@ -26,6 +26,7 @@
 #include "platform/win32/windows_api.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -145,6 +146,7 @@ class Backend final : public Driver {
   // the window it is for.
   void Dispatch(MSG& message);
   void FollowDrag();
+  void KeepMenuOffPointer(::HWND menu);
   ::HICON IconFor(const Picture& picture);
   ::HDC ScreenDC() const { return screen_dc_; }
 
@@ -154,6 +156,8 @@ class Backend final : public Driver {
   UINT_PTR next_timer_id_ = 1;
   std::vector<HWND> modal_;  // the open modal forms, innermost last
   DragState* drag_ = nullptr;
+  // Where the pop-up menu being shown was asked for, until it is placed.
+  std::optional<::POINT> menu_anchor_;
 };
 
 Backend& TheBackend();

@@ -172,9 +172,12 @@ MenuItem* Backend::PopupMenu(MenuItem& menu, Window& owner) {
   // click elsewhere would not close the menu.
   ::ReleaseCapture();
   ::SetForegroundWindow(window);
-  UINT chosen = ::TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON |
-                                            TPM_RETURNCMD | TPM_NONOTIFY,
+  // Its top-left corner at the pointer; where there is no room below, it
+  // opens upwards from the pointer (WM_ENTERIDLE, window_procs.cpp).
+  menu_anchor_ = pointer;
+  UINT chosen = ::TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON | TPM_RETURNCMD,
                                  pointer.x, pointer.y, 0, window, nullptr);
+  menu_anchor_.reset();
   ::PostMessageW(window, WM_NULL, 0, 0);
   ::DestroyMenu(popup);
   auto found = chosen_by.find(chosen);

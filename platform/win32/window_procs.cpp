@@ -65,6 +65,13 @@ LRESULT Backend::FormMessage(::HWND window, UINT message, WPARAM wparam, LPARAM 
       if (drag_ && drag_->window == handle && reinterpret_cast<::HWND>(lparam) != window)
         drag_->released = true;
       return 0;
+    case WM_ENTERIDLE:
+      // The pop-up menu is up: the first time, it is put where it belongs.
+      if (wparam == MSGF_MENU && menu_anchor_) {
+        KeepMenuOffPointer(reinterpret_cast<::HWND>(lparam));
+        menu_anchor_.reset();
+      }
+      return 0;
     case WM_CLOSE: detail::CloseRequested(handle, vbFormControlMenu); return 0;
     case WM_QUERYENDSESSION: return TRUE;
     case WM_ENDSESSION:
@@ -102,6 +109,18 @@ LRESULT Backend::HiddenMessage(::HWND window, UINT message, WPARAM wparam, LPARA
     case WM_QUERYENDSESSION: return TRUE;
     default: return ::DefWindowProcW(window, message, wparam, lparam);
   }
+}
+
+// Windows opens a pop-up menu that has no room below the point upwards from
+// it, its bottom edge at the point; Wine pushes it up only as far as the
+// screen's edge, over the point. This puts it where Windows does.
+void Backend::KeepMenuOffPointer(::HWND menu) {
+  RECT r;
+  if (!menu || !::GetWindowRect(menu, &r)) return;
+  const ::POINT& anchor = *menu_anchor_;
+  if (r.top < anchor.y && r.bottom > anchor.y)
+    ::SetWindowPos(menu, nullptr, r.left, anchor.y - (r.bottom - r.top), 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Backend::Mouse(Window& w, UINT message, WPARAM wparam, LPARAM lparam) {
