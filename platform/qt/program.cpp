@@ -43,6 +43,7 @@ int RunProgram(int argc, char** argv, Form& startup) {
   // twips per pixel instead (12 on a 120 DPI screen).
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
   QApplication app(argc, argv);
+  QGuiApplication::setDesktopFileName("seesaw-troupe");
   // The dialog is often the only managed window; closing it must not quit.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setFont(qt::ToQFont(Font{}));  // menus and message boxes too
