@@ -1,15 +1,14 @@
 #include "platform/qt/text.h"
 
-#include "platform/qt/convert.h"
-
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QScreen>
-#include <algorithm>
 #include <cmath>
+
+#include "platform/qt/convert.h"
 
 namespace platform::qt {
 

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <algorithm>
+#include <cstdlib>
 
 #include "platform/numeric.h"
 #include "platform/qt/backend.h"
