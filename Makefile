@@ -5,11 +5,12 @@ JOBS ?= $(shell nproc)
 TEST_DIR := build/test
 RELEASE_DIR := build/release
 BENCH_DIR := build/bench
+WIN32_DIR := build/win32
 
 export ASAN_OPTIONS := detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
 
-.PHONY: run test bench clean
+.PHONY: run test bench win32 clean
 
 test:
 	scripts/install-deps.sh test
@@ -24,6 +25,9 @@ test:
 # The long run of a full stack, too slow under the sanitizers.
 	cmake --build $(RELEASE_DIR) -j$(JOBS) --target long_run_test
 	$(RELEASE_DIR)/tests/robustness/long_run_test
+# The Windows program under Wine, its cases compared with the test build's.
+	$(MAKE) win32
+	scripts/win32-test.sh $(WIN32_DIR) $(TEST_DIR)
 
 run:
 	scripts/install-deps.sh run
@@ -38,6 +42,15 @@ bench:
 	cd $(BENCH_DIR) && for b in bench/*_bench; do echo "== $$b"; ./$$b || exit 1; done
 # The running program on a virtual desktop, beside two small desktop toys.
 	/usr/bin/python3 bench/desktop_load.py --program $(BENCH_DIR)/game/seesaw-troupe --fullstack $(BENCH_DIR)/bench/seesaw-fullstack
+
+# seesaw-troupe.exe for 32-bit Windows, cross-built with mingw-w64: one
+# static file, its icon in the resources.
+win32:
+	scripts/install-deps.sh win32
+	cmake -S . -B $(WIN32_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DSEESAW_QT=OFF -DSEESAW_TESTS=OFF -DSEESAW_WIN32_TESTS=ON
+	cmake --build $(WIN32_DIR) -j$(JOBS)
+	@echo "built $(WIN32_DIR)/seesaw-troupe.exe"
 
 clean:
 	rm -rf build

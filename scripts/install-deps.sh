@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a purpose needs, when they are missing.
-#   scripts/install-deps.sh build|run|test|bench ...
+#   scripts/install-deps.sh build|run|test|bench|win32 ...
 # Runs apt-get update once before installing, non-interactively; uses sudo
 # when not root.
 set -euo pipefail
@@ -10,6 +10,10 @@ fonts=(fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2)
 desktop=(xvfb xauth xdotool x11-utils imagemagick)
 test=(libgtest-dev libgmock-dev python3-xlib openbox tint2 clang libclang-rt-14-dev)
 bench=(libbenchmark-dev libpixman-1-dev python3 xpenguins oneko)
+# The Windows program: the cross compiler and ImageMagick for its icon, and
+# Wine (its 32-bit half an i386 package) to test it on a virtual screen.
+win32=(cmake make g++-mingw-w64-i686 imagemagick wine wine64 wine32:i386 xvfb xauth xdotool x11-utils
+       python3-xlib)
 
 wanted=()
 for purpose in "$@"; do
@@ -18,6 +22,7 @@ for purpose in "$@"; do
     run) wanted+=("${build[@]}" "${fonts[@]}" "${desktop[@]}") ;;
     test) wanted+=("${build[@]}" "${fonts[@]}" "${desktop[@]}" "${test[@]}") ;;
     bench) wanted+=("${build[@]}" "${fonts[@]}" "${desktop[@]}" "${bench[@]}") ;;
+    win32) wanted+=("${win32[@]}") ;;
     *) echo "install-deps: unknown purpose '$purpose'" >&2; exit 2 ;;
   esac
 done
@@ -33,5 +38,10 @@ mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 echo "Installing: ${missing[*]}"
+# An i386 package (wine32) needs the architecture known before the update.
+if printf '%s\n' "${missing[@]}" | grep -q ':i386$' &&
+  ! dpkg --print-foreign-architectures | grep -qx i386; then
+  "${sudo[@]}" dpkg --add-architecture i386
+fi
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
