@@ -412,8 +412,6 @@ class Program:
         env["ASAN_OPTIONS"] = ":".join(asan + ["halt_on_error=1"])
         env["UBSAN_OPTIONS"] = ":".join(
             filter(None, [os.environ.get("UBSAN_OPTIONS"), "halt_on_error=1", "print_stacktrace=1"]))
-        env["LSAN_OPTIONS"] = ":".join(
-            filter(None, [os.environ.get("LSAN_OPTIONS"), "suppressions=" + os.path.join(HERE, "lsan.supp")]))
         self.proc = session.spawn([self.path], self.log_name, env=session.env(env), cwd=session.work)
 
     @property
