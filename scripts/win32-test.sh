@@ -33,6 +33,19 @@ mkdir -p "$results"
 timeout "$limit" wineboot -i >"$results/wineboot.log" 2>&1
 timeout "$limit" wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
   >>"$results/wineboot.log" 2>&1
+# Japanese text as on a Windows with its Japanese fonts: Wine's own stand-in
+# for them (Droid Sans Fallback) has no Latin letters, so the program's
+# fonts go to the IPA fonts instead, and the menus' and dialogs' fonts link
+# to them for the characters they lack.
+for pair in "ＭＳ Ｐゴシック=IPAPGothic" "ＭＳ ゴシック=IPAGothic" "ＭＳ Ｐ明朝=IPAPMincho" \
+  "ＭＳ 明朝=IPAMincho" "MS PGothic=IPAPGothic" "MS Gothic=IPAGothic" "MS UI Gothic=IPAPGothic"; do
+  timeout "$limit" wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${pair%%=*}" /t REG_SZ \
+    /d "${pair#*=}" /f >>"$results/wineboot.log" 2>&1
+done
+for face in Tahoma "MS Shell Dlg"; do
+  timeout "$limit" wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' \
+    /v "$face" /t REG_MULTI_SZ /d 'ipagp.ttf,IPAPGothic' /f >>"$results/wineboot.log" 2>&1
+done
 # The prefix was made without a display; the programs start a wineserver of
 # their own on theirs.
 end_wine
@@ -64,6 +77,12 @@ ran "$results/profile-kernel32.txt" "profile cases"
 echo "== end-to-end scenarios against seesaw-troupe.exe"
 export SEESAW_WIN32_PROGRAM="$windows/seesaw-troupe.exe"
 failed=0
+# The screen's resolution as the Windows control panel sets it; programs read
+# it when they start.
+set_dpi() {
+  timeout "$limit" wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f \
+    >>"$results/wineboot.log" 2>&1
+}
 scenario() {
   local name=$1
   shift
@@ -71,7 +90,7 @@ scenario() {
   # display, would keep its desktop without one: each scenario starts afresh.
   end_wine
   if SEESAW_E2E_TIMEOUT="$limit" "$root/tests/e2e/run.sh" "$root/tests/win32/wine-program.sh" \
-      "$root/tests/e2e/$1" --artifacts "$results/e2e/$name" "${@:2}" >"$results/e2e-$name.log" 2>&1; then
+      "$@" --artifacts "$results/e2e/$name" >"$results/e2e-$name.log" 2>&1; then
     echo "   $name: passed"
   else
     echo "   $name: FAILED"
@@ -79,10 +98,15 @@ scenario() {
     failed=1
   fi
 }
-scenario startup startup.py
-scenario startup_panel startup.py --panel
-scenario throw throw.py
-scenario exit_empty_stack menu.py --case empty_stack
-scenario exit_first_record menu.py --case first_record
-scenario exit_larger_record_kept menu.py --case larger_kept
+e2e=$root/tests/e2e
+scenario startup "$e2e/startup.py"
+scenario startup_panel "$e2e/startup.py" --panel
+set_dpi 120
+scenario startup_120dpi "$e2e/startup.py" --dpi 120
+set_dpi 96
+scenario throw "$e2e/throw.py"
+scenario exit_empty_stack "$e2e/menu.py" --case empty_stack
+scenario exit_first_record "$e2e/menu.py" --case first_record
+scenario exit_larger_record_kept "$e2e/menu.py" --case larger_kept
+scenario version_dialog "$root/tests/win32/version_dialog.py"
 exit $failed
