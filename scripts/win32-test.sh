@@ -4,6 +4,7 @@
 #  - the region cases against GDI and the profile cases against KERNEL32,
 #    compared line by line with what the same programs print on Linux
 #    against the region engine and the INI store;
+#  - the backend's own tests (GoogleTest) on a virtual screen;
 #  - the end-to-end scenarios of tests/e2e against seesaw-troupe.exe, each
 #    on a virtual screen of its own.
 #   scripts/win32-test.sh <Windows build folder> <Linux build folder>
@@ -73,6 +74,17 @@ timeout "$limit" wine "$windows/tests/win32/profile_cases.exe" \
 ran "$results/profile-kernel32.txt" "profile cases"
 /usr/bin/python3 "$root/tests/win32/compare_cases.py" "$results/profile-store.txt" \
   "$results/profile-kernel32.txt" "$root/tests/win32/profile_differences.txt"
+
+echo "== the backend on the system itself"
+end_wine
+timeout "$limit" xvfb-run -a -s "-screen 0 1280x800x24" \
+  wine "$windows/tests/win32/backend_test.exe" >"$results/backend_test.txt" 2>&1 || true
+if ! grep -q '^\[  PASSED  \]' "$results/backend_test.txt" || grep -q '^\[  FAILED  \]' "$results/backend_test.txt"; then
+  cat "$results/backend_test.txt"
+  echo "backend_test failed (or did not run under Wine)" >&2
+  exit 1
+fi
+grep '^\[  PASSED  \]' "$results/backend_test.txt"
 
 echo "== end-to-end scenarios against seesaw-troupe.exe"
 export SEESAW_WIN32_PROGRAM="$windows/seesaw-troupe.exe"

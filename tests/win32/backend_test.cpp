@@ -1,0 +1,235 @@
+// The Windows backend on the system itself, run under Wine: the two copies
+// of a window's image (the record's Raster and its memory DC), the clip and
+// the outline handed to the system, the regions the calls keep alive, the
+// timers of the message loop, and the record file beside the executable.
+#include "platform/win32/backend.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "platform/system.h"
+#include "platform/win32/gdi_objects.h"
+#include "rgn/mod_RGN_UserFunction.h"
+#include "tests/platform/probe.h"
+
+// Inside the platform's namespace its names come before the system's of the
+// same spelling (HRGN, CreateRectRgn, Sleep ...); the system's carry "::".
+namespace platform {
+namespace {
+
+using platform_test::PixelDesign;
+using platform_test::Probe;
+
+constexpr COLORREF kBlue = RGB(0, 0, 255), kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0),
+                   kYellow = RGB(255, 255, 0);
+
+const std::vector<Rect> kWeight = {{6, 1, 8, 2},  {5, 2, 6, 4},   {8, 2, 9, 4},    {4, 4, 10, 5},
+                                   {3, 5, 11, 7}, {2, 7, 12, 10}, {1, 10, 13, 14}, {2, 14, 13, 15}};
+
+HRGN Weight() {
+  std::vector<int32_t> block = {32, RDH_RECTANGLES, 8, 128, 0, 0, 0, 0};
+  for (const Rect& r : kWeight) block.insert(block.end(), {r.left, r.top, r.right, r.bottom});
+  return ExtCreateRegion(nullptr, static_cast<uint32_t>(block.size() * 4), block.data());
+}
+
+// The memory DC read back pixel by pixel through GDI, against the image the
+// shared code sees.
+::testing::AssertionResult SurfaceHoldsImage(Window& w) {
+  ::HDC dc = win32::NativeOf(w)->surface;
+  for (int y = 0; y < w.image.Height(); ++y) {
+    for (int x = 0; x < w.image.Width(); ++x) {
+      COLORREF seen = ::GetPixel(dc, x, y), wanted = ToColorRef(w.image.At(x, y));
+      if (seen != wanted)
+        return ::testing::AssertionFailure() << "pixel (" << x << "," << y << ") is " << std::hex
+                                             << seen << " on the DC, " << wanted << " in the image";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+COLORREF At(Window& w, int x, int y) { return ToColorRef(w.image.At(x, y)); }
+
+TEST(Surfaces, WhatEitherSideDrawsTheOtherHolds) {
+  Probe f(PixelDesign("f", 10, 10, 40, 30, kBlue));
+  f.Show();
+  Window& w = f.NativeWindow();
+  EXPECT_TRUE(SurfaceHoldsImage(w)) << "a new window";
+
+  // The shared code's drawing, the clip selected through the system.
+  f.Line(0, 7 * 15, 40 * 15, 7 * 15, kYellow);  // row 7
+  HRGN clip = CreateRectRgn(2, 2, 6, 6);
+  ASSERT_EQ(SelectClipRgn(f.hdc(), clip), SIMPLEREGION);
+  f.PaintPicture(Picture(8, 8, kRed), 0, 0);
+  EXPECT_EQ(At(w, 3, 3), kRed);
+  EXPECT_EQ(At(w, 7, 7), kYellow) << "the picture reached past the clip";
+  EXPECT_EQ(At(w, 7, 1), kBlue) << "the picture reached past the clip";
+  EXPECT_TRUE(SurfaceHoldsImage(w)) << "after a line and a clipped picture";
+
+  // GDI's drawing keeps to the same clip, and reaches the image.
+  LOGBRUSH green{BS_SOLID, kGreen, 0};
+  HBRUSH brush = CreateBrushIndirect(&green);
+  HRGN square = CreateRectRgn(0, 0, 20, 20);
+  ASSERT_TRUE(FillRgn(f.hdc(), square, brush));
+  EXPECT_EQ(At(w, 4, 4), kGreen);
+  EXPECT_EQ(At(w, 10, 10), kBlue) << "the fill reached past the clip";
+  ASSERT_NE(SelectClipRgn(f.hdc(), 0), ERROR);
+  ASSERT_TRUE(FillRgn(f.hdc(), square, brush));
+  EXPECT_EQ(At(w, 10, 10), kGreen);
+  EXPECT_TRUE(SurfaceHoldsImage(w)) << "after the fills";
+
+  // A picture box's image, filled by the shared code, copied by GDI.
+  PictureBox& box = f.Controls().AddPictureBox("box");
+  box.SetBackColor(kRed);
+  ASSERT_TRUE(BitBlt(f.hdc(), 25, 5, 10, 10, box.hdc(), 0, 0, SRCCOPY));
+  EXPECT_EQ(At(w, 25, 5), kRed);
+  EXPECT_EQ(At(w, 34, 14), kRed);
+  EXPECT_EQ(At(w, 35, 15), kBlue);
+  EXPECT_TRUE(SurfaceHoldsImage(w)) << "after a copy from a picture box";
+
+  // Text drawn by GDI lands in the image.
+  f.SetForeColor(kYellow);
+  f.SetCurrentX(0);
+  f.SetCurrentY(16 * 15);
+  f.Print("Wine");
+  int text_pixels = 0;
+  for (int y = 16; y < 30; ++y)
+    for (int x = 0; x < 25; ++x) text_pixels += At(w, x, y) != kBlue && At(w, x, y) != kGreen;
+  EXPECT_GT(text_pixels, 10) << "no text in the image";
+  EXPECT_TRUE(SurfaceHoldsImage(w)) << "after text";
+
+  // A new size: the DC takes the image's new size, holding what both share.
+  f.SetWidth(60 * 15);
+  EXPECT_EQ(w.image.Width(), 60);
+  EXPECT_TRUE(SurfaceHoldsImage(w)) << "after a resize";
+  for (HGDIOBJ h : {clip, square, brush}) EXPECT_TRUE(DeleteObject(h));
+}
+
+TEST(Surfaces, TheClipIsTheSystemsAndTheRecordsAlike) {
+  Probe f(PixelDesign("f", 0, 0, 20, 20));
+  Window& w = f.NativeWindow();
+  ::HDC dc = win32::NativeOf(w)->surface;
+  HRGN weight = Weight();
+  EXPECT_EQ(SelectClipRgn(f.hdc(), weight), COMPLEXREGION);
+  EXPECT_TRUE(w.clipped);
+  EXPECT_EQ(w.clip.Rects(), kWeight);
+  ::HRGN system = ::CreateRectRgn(0, 0, 0, 0);
+  ASSERT_EQ(::GetClipRgn(dc, system), 1);
+  EXPECT_EQ(win32::RegionRects(system), kWeight);
+  // A copy: the region may go at once.
+  EXPECT_TRUE(DeleteObject(weight));
+  EXPECT_EQ(w.clip.Rects(), kWeight);
+
+  EXPECT_NE(SelectClipRgn(f.hdc(), 0), ERROR);
+  EXPECT_FALSE(w.clipped);
+  EXPECT_EQ(::GetClipRgn(dc, system), 0) << "the system still clips";
+  EXPECT_EQ(SelectClipRgn(f.hdc(), weight), ERROR) << "a deleted region";
+  EXPECT_EQ(SelectClipRgn(0xDEAD, 0), ERROR) << "an unknown surface";
+  ::DeleteObject(system);
+}
+
+TEST(Outlines, TheSystemShowsTheOutlineAndTheRecordKeepsIt) {
+  Probe f(PixelDesign("f", 0, 0, 20, 20));
+  f.Show();
+  ::HWND window = win32::SystemWindow(f.NativeWindow());
+  const size_t base = LiveRegionCount();
+
+  HRGN weight = Weight();
+  ASSERT_NE(SetWindowRgn(f.hwnd(), weight, true), 0);
+  EXPECT_EQ(f.NativeWindow().outline, weight);
+  EXPECT_EQ(LiveRegionCount(), base + 1) << "the outline is a live region";
+  ::HRGN shown = ::CreateRectRgn(0, 0, 0, 0);
+  ASSERT_EQ(::GetWindowRgn(window, shown), COMPLEXREGION);
+  EXPECT_EQ(win32::RegionRects(shown), kWeight);
+  HRGN copy = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetWindowRgn(f.hwnd(), copy), COMPLEXREGION);
+  EXPECT_EQ(GetRegionRects(copy), kWeight);
+
+  // A new outline replaces the old one, which is deleted; the same one
+  // handed over again stays.
+  HRGN square = CreateRectRgn(0, 0, 5, 5);
+  ASSERT_NE(SetWindowRgn(f.hwnd(), square, true), 0);
+  EXPECT_FALSE(DeleteObject(weight)) << "the outline replaced was not deleted";
+  ASSERT_NE(SetWindowRgn(f.hwnd(), square, true), 0);
+  ASSERT_EQ(::GetWindowRgn(window, shown), SIMPLEREGION);
+  EXPECT_EQ(win32::RegionRects(shown), (std::vector<Rect>{{0, 0, 5, 5}}));
+  EXPECT_EQ(LiveRegionCount(), base + 2) << "the outline and the copy";
+
+  // Nothing changes hands when the call fails.
+  EXPECT_EQ(SetWindowRgn(f.hwnd(), weight, true), 0) << "a deleted region";
+  EXPECT_EQ(SetWindowRgn(0xDEAD, copy, true), 0) << "an unknown window";
+  EXPECT_TRUE(DeleteObject(copy));
+  EXPECT_EQ(f.NativeWindow().outline, square);
+
+  for (int i = 0; i < 300; ++i) SetWindowRgn(f.hwnd(), CreateRectRgn(0, 0, i + 1, 2), true);
+  EXPECT_EQ(LiveRegionCount(), base + 1);
+  f.Unload();
+  EXPECT_EQ(LiveRegionCount(), base) << "the unloaded window's outline lives on";
+  ::DeleteObject(shown);
+}
+
+TEST(Outlines, AStackDrawnOverAndOverKeepsTheRegionCountFlat) {
+  Probe stack(PixelDesign("stack", 0, 0, 10, 10));
+  mod_RGN_UserFunction::InitRGNCanvas(stack, 2);
+  const size_t base = LiveRegionCount();
+  for (int draw = 0; draw < 200; ++draw) {
+    for (int i = 0; i < 5; ++i)
+      mod_RGN_UserFunction::AddRGNCanvas(0, stack, 1500 + 15 * (draw % 3), 6000 - 405 * i, kRed);
+    mod_RGN_UserFunction::DrawRGNCanvas(stack);
+  }
+  EXPECT_EQ(LiveRegionCount(), base + 1) << "more than the stack's outline is alive";
+  // The last draw put the top performer (shape 0) at (101, 292); (4, 16) is
+  // inside its body.
+  Window& w = stack.NativeWindow();
+  EXPECT_EQ(At(w, 101 + 4, 292 + 16), kRed);
+  EXPECT_TRUE(SurfaceHoldsImage(w));
+}
+
+class TickingForm : public Form {
+ public:
+  TickingForm() : Form(PixelDesign("ticking", 0, 0, 10, 10)) {}
+  int ticks = 0;
+  Timer clock{this, "clock", [this] { ++ticks; }, 10};
+};
+
+TEST(Events, TimersTickInThePumpOnlyWhileEnabled) {
+  TickingForm form;
+  form.Load();
+  Sleep(60);
+  DoEvents();
+  EXPECT_GE(form.ticks, 1) << "a due timer did not tick in DoEvents";
+  Sleep(60);
+  DoEvents();
+  const int ticked = form.ticks;
+  EXPECT_GE(ticked, 2);
+  form.clock.SetEnabled(false);
+  Sleep(60);
+  DoEvents();
+  EXPECT_EQ(form.ticks, ticked) << "a stopped timer ticked";
+  form.clock.SetEnabled(true);
+  form.Unload();
+  Sleep(60);
+  DoEvents();
+  EXPECT_EQ(form.ticks, ticked) << "the timer of an unloaded form ticked";
+}
+
+TEST(Profile, TheRecordLiesBesideTheExecutable) {
+  char module[MAX_PATH];
+  std::string exe(module, ::GetModuleFileNameA(nullptr, module, sizeof module));
+  std::string beside = exe.substr(0, exe.size() - 4) + ".ini";  // backend_test.ini
+  ::DeleteFileA(beside.c_str());
+  EXPECT_EQ(mod_RGN_UserFunction::ReadIni("SAVEDATA", "MaxPlayer"), "");
+  mod_RGN_UserFunction::WriteIni("SAVEDATA", "MaxPlayer", "12");
+  std::ifstream file(beside, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "[SAVEDATA]\r\nMaxPlayer=12\r\n");
+  EXPECT_EQ(mod_RGN_UserFunction::ReadIni("SAVEDATA", "MaxPlayer"), "12");
+  file.close();
+  ::DeleteFileA(beside.c_str());
+}
+
+}  // namespace
+}  // namespace platform
