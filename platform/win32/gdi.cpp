@@ -6,6 +6,9 @@
 
 #include "platform/gdi.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/win32/backend.h"
 #include "platform/win32/gdi_objects.h"
 
@@ -83,7 +86,7 @@ int SelectClipRgn(HDC surface, HRGN region) {
 
 bool FillRgn(HDC surface, HRGN region, HBRUSH brush) {
   Window* w = detail::WindowFromSurface(surface);
-  COLORREF colour = 0;
+  COLORREF colour = 0;  // asked only to know the brush is one of ours
   if (!w || !NativeOf(*w) || !GetBrushColor(brush, &colour)) return false;
   if (!::FillRgn(NativeOf(*w)->surface, GdiRegion(region), GdiBrush(brush))) return false;
   Drawn(*w, RegionBoxInImage(*w, GdiRegion(region)));
@@ -98,8 +101,10 @@ bool BitBlt(HDC dest, int32_t x, int32_t y, int32_t w, int32_t h, HDC src, int32
   if (w <= 0 || h <= 0) return true;
   if (!::BitBlt(NativeOf(*to)->surface, x, y, w, h, NativeOf(*from)->surface, sx, sy, SRCCOPY))
     return false;
-  Drawn(*to, win32::CutToImage(*to, {x, y, static_cast<int32_t>(std::min<int64_t>(int64_t{x} + w, INT32_MAX)),
-                                     static_cast<int32_t>(std::min<int64_t>(int64_t{y} + h, INT32_MAX))}));
+  auto end = [](int32_t from, int32_t length) {
+    return static_cast<int32_t>(std::min<int64_t>(int64_t{from} + length, INT32_MAX));
+  };
+  Drawn(*to, win32::CutToImage(*to, {x, y, end(x, w), end(y, h)}));
   return true;
 }
 

@@ -2,9 +2,10 @@
 // GetPrivateProfileStringA and WritePrivateProfileStringA. Texts and the
 // path cross in the ANSI code page, as the system reads and writes them.
 //
-// The system's reader differs from the INI store of the other builds in a few
-// points, and on this build the system's behaviour is the one that holds
-// (tests/win32 prints both and lists the differences).
+// The system reads and writes a few odd files differently from the INI store
+// of the other builds; on this build the system's way holds. The files the
+// program itself writes read alike on both (tests/win32/profile_cases.cpp
+// and, for the differences, tests/win32/profile_differences.txt).
 #include "platform/win32/windows_api.h"
 
 #include "platform/profile.h"
