@@ -3,6 +3,7 @@
 #include "platform/forms.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cctype>
 #include <limits>
 #include <map>
@@ -27,8 +28,20 @@ struct Registry {
   std::vector<Form*> forms;       // in load order
 };
 
+// Set once the program is on its way out: the forms are globals whose
+// destructors run after the registry and the backend may be gone, so a form
+// still loaded then is left as it is.
+bool& ProgramExiting() {
+  static bool exiting = false;
+  return exiting;
+}
+
 Registry& TheRegistry() {
   static Registry registry;
+  // Registered after every global form was made, so it runs before any of
+  // their destructors.
+  static const bool watching = std::atexit([] { ProgramExiting() = true; }) == 0;
+  (void)watching;
   return registry;
 }
 
@@ -534,7 +547,7 @@ Form::Form(FormDesign design) : design_(std::move(design)) {}
 Form::~Form() {
   // The designed controls are gone already (members of the derived form);
   // what is left is the window and the picture boxes added to it.
-  if (loaded_) FormsAccess::TearDown(*this);
+  if (loaded_ && !ProgramExiting()) FormsAccess::TearDown(*this);
 }
 
 const std::string& Form::Caption() { return NativeWindow().caption; }

@@ -270,3 +270,18 @@ TEST(Forms, ATimerRunsOnlyWhileItsFormIsLoaded) {
 }
 
 }  // namespace
+
+// The forms are globals; their destructors run after the registry of windows
+// is gone. A form still loaded when the program returns from main used to
+// tear its window down through that destroyed registry.
+Form left_loaded({.name = "LeftLoaded", .width = 300, .height = 300});
+
+TEST(ProgramExit, AFormStillLoadedWhenMainReturnsIsLeftAsItIs) {
+  EXPECT_EXIT(
+      {
+        static Desktop* desk = new Desktop;  // kept alive to the very end
+        left_loaded.Show();
+        std::exit(desk != nullptr ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
