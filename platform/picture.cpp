@@ -41,12 +41,12 @@ int HexDigit(char c) {
 }
 
 // A colour of the table: "#RRGGBB", "None" (drawn as white) or a few names.
-COLORREF ParseColour(std::string_view spec) {
-  if (spec.size() == 7 && spec[0] == '#') {
+COLORREF ParseColour(std::string_view colour) {
+  if (colour.size() == 7 && colour[0] == '#') {
     int channel[3];
     for (int i = 0; i < 3; ++i) {
-      int hi = HexDigit(spec[1 + 2 * i]), lo = HexDigit(spec[2 + 2 * i]);
-      if (hi < 0 || lo < 0) Malformed("bad colour '" + std::string(spec) + "'");
+      int hi = HexDigit(colour[1 + 2 * i]), lo = HexDigit(colour[2 + 2 * i]);
+      if (hi < 0 || lo < 0) Malformed("bad colour '" + std::string(colour) + "'");
       channel[i] = hi * 16 + lo;
     }
     return RGB(channel[0], channel[1], channel[2]);
@@ -55,8 +55,8 @@ COLORREF ParseColour(std::string_view spec) {
       {"none", RGB(255, 255, 255)}, {"white", RGB(255, 255, 255)}, {"black", RGB(0, 0, 0)},
       {"red", RGB(255, 0, 0)},      {"green", RGB(0, 255, 0)},     {"blue", RGB(0, 0, 255)},
   };
-  auto it = names.find(Lower(spec));
-  if (it == names.end()) Malformed("unknown colour '" + std::string(spec) + "'");
+  auto it = names.find(Lower(colour));
+  if (it == names.end()) Malformed("unknown colour '" + std::string(colour) + "'");
   return it->second;
 }
 
