@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -80,30 +79,43 @@ void AddItems(QMenu& menu, const MenuItem& parent, std::map<QAction*, MenuItem*>
 
 }  // namespace
 
-Backend::Backend() = default;
-
-Backend::~Backend() {
-  // The timers outlive the backend as plain objects; they must not call back.
-  for (Timer* t : timers_) {
-    delete static_cast<QTimer*>(t->backend_data);
-    t->backend_data = nullptr;
-  }
+Backend::Backend()
+    : timers_([] { return Timers::Clock::now(); },
+              [this](std::optional<Timers::Clock::time_point> when) {
+                if (!when) return wake_.stop();
+                auto wait = std::chrono::ceil<std::chrono::milliseconds>(*when - Timers::Clock::now());
+                wake_.start(std::max(wait, std::chrono::milliseconds(0)));
+              }) {
+  wake_.setSingleShot(true);
+  wake_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&wake_, &QTimer::timeout, [this] { timers_.Woken(); });
 }
+
+Backend::~Backend() = default;
 
 // ------------------------------------------------------------------ screen
 
-int Backend::ScreenWidthPixels() { return Screen() ? Screen()->geometry().width() : 0; }
-int Backend::ScreenHeightPixels() { return Screen() ? Screen()->geometry().height() : 0; }
+int Backend::ScreenWidthPixels() {
+  timers_.NoteEffect();
+  return Screen() ? Screen()->geometry().width() : 0;
+}
+
+int Backend::ScreenHeightPixels() {
+  timers_.NoteEffect();
+  return Screen() ? Screen()->geometry().height() : 0;
+}
 
 // Qt's logical DPI: 96 on a normal screen. A scale factor that Qt applies
 // itself (QT_SCALE_FACTOR, a HiDPI screen) is a whole number (see
 // RunProgram), so pixels stay square blocks, and leaves the DPI as it is.
 float Backend::TwipsPerPixelX() {
+  timers_.NoteEffect();
   double dpi = Screen() ? Screen()->logicalDotsPerInchX() : 96;
   return static_cast<float>(1440.0 / (dpi > 0 ? dpi : 96));
 }
 
 float Backend::TwipsPerPixelY() {
+  timers_.NoteEffect();
   double dpi = Screen() ? Screen()->logicalDotsPerInchY() : 96;
   return static_cast<float>(1440.0 / (dpi > 0 ? dpi : 96));
 }
@@ -111,12 +123,14 @@ float Backend::TwipsPerPixelY() {
 // The bottom of the window manager's work area, so that the game stands on
 // a bottom panel; the whole screen without a window manager.
 int Backend::WorkAreaHeightPixels() {
+  timers_.NoteEffect();
   if (!Screen()) return 0;
   QRect area = Screen()->availableGeometry();
   return area.y() + area.height();
 }
 
 bool Backend::CursorPos(POINT* p) {
+  timers_.NoteEffect();
   QPoint pointer = QCursor::pos();
   *p = {pointer.x(), pointer.y()};
   return true;
@@ -125,16 +139,19 @@ bool Backend::CursorPos(POINT* p) {
 // Known only once the window manager has framed a dialog; the first one is
 // centred by its client area.
 Rect Backend::FrameExtents(const Window& w) {
+  timers_.NoteEffect();
   return w.kind == Window::Kind::Dialog ? dialog_frame_ : Rect{};
 }
 
 // ----------------------------------------------------------------- windows
 
 void Backend::Created(Window& w) {
+  timers_.NoteEffect();
   if (w.kind != Window::Kind::Child) w.backend_data = new Native;
 }
 
 void Backend::Destroyed(Window& w) {
+  timers_.NoteEffect();
   if (w.kind == Window::Kind::Child) {
     if (w.parent) Repaint(*w.parent, SizeOf(*w.parent));
     return;
@@ -159,6 +176,7 @@ void Backend::Destroyed(Window& w) {
 }
 
 void Backend::Placed(Window& w) {
+  timers_.NoteEffect();
   if (w.kind == Window::Kind::Child) {
     // Where it stood before is not known: the whole container repaints.
     if (w.parent) Repaint(*w.parent, SizeOf(*w.parent));
@@ -169,6 +187,7 @@ void Backend::Placed(Window& w) {
 }
 
 void Backend::VisibilityChanged(Window& w) {
+  timers_.NoteEffect();
   if (w.kind == Window::Kind::Child) {
     if (w.parent) Repaint(*w.parent, SizeOf(*w.parent));
     return;
@@ -199,6 +218,7 @@ void Backend::VisibilityChanged(Window& w) {
 }
 
 void Backend::OutlineChanged(Window& w) {
+  timers_.NoteEffect();
   if (w.kind == Window::Kind::Child) {
     if (w.parent) Repaint(w, SizeOf(w));
     return;
@@ -206,9 +226,13 @@ void Backend::OutlineChanged(Window& w) {
   ApplyOutline(w);
 }
 
-void Backend::Invalidated(Window& w, const Rect& pixels) { Repaint(w, ToQRect(pixels)); }
+void Backend::Invalidated(Window& w, const Rect& pixels) {
+  timers_.NoteEffect();
+  Repaint(w, ToQRect(pixels));
+}
 
 void Backend::CaptionChanged(Window& w) {
+  timers_.NoteEffect();
   if (Native* native = NativeOf(w); native && native->widget)
     native->widget->setWindowTitle(QString::fromStdString(w.caption));
 }
@@ -313,6 +337,7 @@ void Backend::RememberFrame(const QWidget& dialog) {
 }
 
 void Backend::DialogMoved(HWND window, QPoint client) {
+  timers_.ProgramEntered();
   Window* w = detail::WindowFromHandle(window);
   if (!w) return;
   Rect r = w->PixelRect();
@@ -322,23 +347,28 @@ void Backend::DialogMoved(HWND window, QPoint client) {
 // -------------------------------------------------------------------- text
 
 int Backend::TextWidthPixels(const Font& font, std::string_view text) {
+  timers_.NoteEffect();
   return qt::TextWidthPixels(font, text);
 }
 
 Rect Backend::DrawText(Window& w, const Font& font, std::string_view text, int x, int y,
                        uint32_t pixel) {
+  timers_.NoteEffect();
   return qt::DrawText(w, font, text, x, y, pixel);
 }
 
 // ------------------------------------------------------------------ events
 
 void Backend::DoEvents() {
+  timers_.NoteEffect();
+  timers_.Pumping();
   // Input, repaints and the timers that are due.
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   FlushX();
 }
 
 void Backend::Sleep(uint32_t ms) {
+  timers_.NoteEffect();
   // What was drawn so far shows during the pause.
   FlushX();
   if (ms == 0)
@@ -347,31 +377,12 @@ void Backend::Sleep(uint32_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void Backend::TimerChanged(Timer& t) {
-  auto* timer = static_cast<QTimer*>(t.backend_data);
-  if (!timer) {
-    if (!t.Running()) return;
-    timer = new QTimer;
-    timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer, &QTimer::timeout, [&t] { t.Fire(); });
-    t.backend_data = timer;
-    timers_.push_back(&t);
-  }
-  if (t.Running())
-    timer->start(static_cast<int>(std::min<uint32_t>(t.Interval(), INT_MAX)));
-  else
-    timer->stop();
-}
+void Backend::TimerChanged(Timer& t) { timers_.Changed(t); }
 
-void Backend::TimerDestroyed(Timer& t) {
-  auto* timer = static_cast<QTimer*>(t.backend_data);
-  timer->stop();
-  timer->deleteLater();  // it may be firing now
-  t.backend_data = nullptr;
-  std::erase(timers_, &t);
-}
+void Backend::TimerDestroyed(Timer& t) { timers_.Destroyed(t); }
 
 void Backend::MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent& event) {
+  timers_.ProgramEntered();
   QPoint pointer = Pixel(event.globalPosition());
   if (drag_) {
     // The drag takes the pointer; the program sees none of it.
@@ -402,6 +413,8 @@ void Backend::FollowDrag(QPoint pointer) {
 // window manager's own move is not used: it would hide the motion from the
 // program, and without a window manager there is none.
 void Backend::DragWindow(Window& w) {
+  timers_.NoteEffect();
+  timers_.Pumping();
   if (drag_ || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) return;
   Native* native = NativeOf(w);
   QPointer<QWidget> widget = native ? native->widget : nullptr;
@@ -418,15 +431,20 @@ void Backend::DragWindow(Window& w) {
 }
 
 MenuItem* Backend::PopupMenu(MenuItem& menu, Window& owner) {
+  timers_.NoteEffect();
+  timers_.Pumping();
   QMenu popup;
   std::map<QAction*, MenuItem*> chosen_by;
   AddItems(popup, menu, chosen_by);
   QAction* chosen = popup.exec(QCursor::pos());
+  timers_.ProgramEntered();  // the chosen item's handler runs next
   auto it = chosen_by.find(chosen);
   return it == chosen_by.end() ? nullptr : it->second;
 }
 
 void Backend::RunModal(Form& form) {
+  timers_.NoteEffect();
+  timers_.Pumping();
   Window* w = form.ExistingWindow();
   if (!w || !w->visible) return;
   HWND window = w->hwnd;
@@ -445,12 +463,15 @@ void Backend::EndModalRuns(HWND window) {
 }
 
 void Backend::MsgBox(std::string_view text, std::string_view title) {
+  timers_.NoteEffect();
+  timers_.Pumping();
   QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
                   QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok);
   box.exec();
 }
 
 void Backend::End() {
+  timers_.NoteEffect();
   std::fflush(nullptr);
   FlushX();
   _exit(0);
@@ -459,6 +480,7 @@ void Backend::End() {
 // ------------------------------------------------------------- application
 
 std::string Backend::ExecutablePath() {
+  timers_.NoteEffect();
   std::error_code error;
   std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
   if (!error) return path.string();
@@ -466,6 +488,7 @@ std::string Backend::ExecutablePath() {
 }
 
 uint32_t Backend::RandomSeed() {
+  timers_.NoteEffect();
   auto now = std::chrono::system_clock::now().time_since_epoch();
   auto ns = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
   return static_cast<uint32_t>(ns ^ (ns >> 32));

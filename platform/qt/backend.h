@@ -14,11 +14,13 @@
 #include <QEventLoop>
 #include <QPoint>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <optional>
 #include <vector>
 
 #include "platform/driver.h"
+#include "platform/qt/timers.h"
 
 class QMouseEvent;
 
@@ -73,6 +75,8 @@ class Backend final : public Driver {
   void MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent& event);
   // The window manager moved a dialog; its client area is now at `client`.
   void DialogMoved(HWND window, QPoint client);
+  // A dialog's button, key or close box is about to run program code.
+  void ProgramEntered() { timers_.ProgramEntered(); }
 
  private:
   // The backend's side of a top-level window (Window::backend_data).
@@ -105,7 +109,8 @@ class Backend final : public Driver {
   void EndModalRuns(HWND window);
   void RememberFrame(const QWidget& dialog);
 
-  std::vector<Timer*> timers_;
+  QTimer wake_;  // when the earliest timer is due
+  Timers timers_;
   std::optional<DragState> drag_;
   std::vector<ModalRun*> modal_runs_;
   QPoint last_pointer_;  // of the last mouse event that reached a window

@@ -184,7 +184,8 @@ DialogWidget::DialogWidget(Backend& backend, HWND window, Form& form)
       // The button may be pressed once more after its form went (a click
       // already queued): then nothing runs.
       HWND owner = window;
-      connect(push, &QPushButton::clicked, this, [owner, button] {
+      connect(push, &QPushButton::clicked, this, [this, owner, button] {
+        backend_.ProgramEntered();
         if (detail::WindowFromHandle(owner)) button->Click();
       });
     }
@@ -218,6 +219,7 @@ void DialogWidget::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     for (Control* c : form_.DesignedControls())
       if (auto* button = dynamic_cast<CommandButton*>(c); button && button->IsCancel()) {
+        backend_.ProgramEntered();
         if (detail::WindowFromHandle(window_)) button->Click();
         return;
       }
@@ -229,6 +231,7 @@ void DialogWidget::keyPressEvent(QKeyEvent* event) {
 void DialogWidget::closeEvent(QCloseEvent* event) {
   // The close box unloads the form; the backend takes the widget down then.
   event->ignore();
+  backend_.ProgramEntered();
   if (window_ != 0) detail::CloseRequested(window_, vbFormControlMenu);
 }
 
