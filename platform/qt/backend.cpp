@@ -29,6 +29,43 @@ namespace {
 
 QScreen* Screen() { return QGuiApplication::primaryScreen(); }
 
+// Blocks of the view of a borderless form (backend.h).
+constexpr int kViewBlock = 64;
+
+int BlockDown(int v) { return v >= 0 ? v / kViewBlock * kViewBlock : -((-v + kViewBlock - 1) / kViewBlock * kViewBlock); }
+int BlockUp(int v) { return -BlockDown(-v); }
+
+Rect Cut(const Rect& a, const Rect& b) {
+  Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+         std::min(a.bottom, b.bottom)};
+  if (r.right <= r.left || r.bottom <= r.top) return {};
+  return r;
+}
+
+bool IsEmpty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+
+// The screens' whole area, in pixels.
+Rect ScreenArea() {
+  if (!Screen()) return {};
+  QRect area = Screen()->virtualGeometry();
+  return {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
+}
+
+// The rectangles of `outline` inside `view`, moved to the view's corner;
+// cut like this they keep their banded order.
+std::vector<Rect> ShapeInView(const std::vector<Rect>& outline, const Rect& view) {
+  std::vector<Rect> shape;
+  for (const Rect& r : outline) {
+    if (r.top >= view.bottom) break;
+    Rect part = Cut(r, view);
+    if (IsEmpty(part)) continue;
+    shape.push_back({part.left - view.left, part.top - view.top, part.right - view.left,
+                     part.bottom - view.top});
+  }
+  return shape;
+}
+
 int16_t ButtonCode(Qt::MouseButton button) {
   switch (button) {
     case Qt::LeftButton: return vbLeftButton;
@@ -85,13 +122,23 @@ Backend::Backend()
                 if (!when) return wake_.stop();
                 auto wait = std::chrono::ceil<std::chrono::milliseconds>(*when - Timers::Clock::now());
                 wake_.start(std::max(wait, std::chrono::milliseconds(0)));
-              }) {
+              }),
+      exposures_([this](uint32_t window) { return WidgetOfX(window); },
+                 [](QWidget& widget, QRect box) { widget.update(box); }) {
   wake_.setSingleShot(true);
   wake_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&wake_, &QTimer::timeout, [this] { timers_.Woken(); });
+  QCoreApplication::instance()->installNativeEventFilter(&exposures_);
+  // What can show of a form depends on where the screens are.
+  if (QScreen* screen = Screen())
+    QObject::connect(screen, &QScreen::virtualGeometryChanged, &wake_, [this] {
+      for (Window* w : detail::StackingOrder()) ApplyView(*w);
+    });
 }
 
-Backend::~Backend() = default;
+Backend::~Backend() {
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(&exposures_);
+}
 
 // ------------------------------------------------------------------ screen
 
@@ -182,8 +229,7 @@ void Backend::Placed(Window& w) {
     if (w.parent) Repaint(*w.parent, SizeOf(*w.parent));
     return;
   }
-  ApplyGeometry(w);
-  ApplyOutline(w);  // an empty rectangle shows nothing
+  ApplyView(w);
 }
 
 void Backend::VisibilityChanged(Window& w) {
@@ -223,7 +269,7 @@ void Backend::OutlineChanged(Window& w) {
     if (w.parent) Repaint(w, SizeOf(w));
     return;
   }
-  ApplyOutline(w);
+  ApplyView(w);
 }
 
 void Backend::Invalidated(Window& w, const Rect& pixels) {
@@ -247,47 +293,75 @@ QWidget* Backend::EnsureWidget(Window& w) {
     widget = new FormWidget(*this, w.hwnd);
   native->widget = widget;
   widget->setWindowTitle(QString::fromStdString(w.caption));
-  ApplyGeometry(w);
-  ApplyOutline(w);
+  ApplyView(w);
   return widget;
 }
 
-// X11 coordinates are 16-bit; a window flown far off the screen stays at
-// the edge of that range rather than wrapping round to the other side.
-void Backend::ApplyGeometry(Window& w) {
+void Backend::ApplyView(Window& w) {
   Native* native = NativeOf(w);
   if (!native || !native->widget) return;
-  Rect r = w.PixelRect();
-  int width = std::clamp(r.right - r.left, 1, 30000), height = std::clamp(r.bottom - r.top, 1, 30000);
-  QRect place(std::clamp(r.left, -30000, 30000), std::clamp(r.top, -30000, 30000), width, height);
-  if (w.kind == Window::Kind::Dialog) native->widget->setFixedSize(place.size());
-  if (native->widget->geometry() != place) native->widget->setGeometry(place);
-}
-
-void Backend::ApplyOutline(Window& w) {
-  Native* native = NativeOf(w);
-  if (!native || !native->widget) return;
-  std::optional<std::vector<Rect>> shape;
-  if (w.outline != 0) {
-    const Region* outline = detail::RegionFromHandle(w.outline);
-    shape = outline ? outline->Rects() : std::vector<Rect>{};
+  QWidget& widget = *native->widget;
+  const Rect form = w.PixelRect();
+  const Rect size{0, 0, form.right - form.left, form.bottom - form.top};
+  const Region* outline = w.outline != 0 ? detail::RegionFromHandle(w.outline) : nullptr;
+  const std::vector<Rect> none;
+  const std::vector<Rect>& outline_rects = outline ? outline->Rects() : none;
+  Rect view = size;
+  bool shows_nothing = IsEmpty(size);
+  if (w.kind != Window::Kind::Dialog) {
+    // The screen in the form's pixels, in 64 bits: a form flown far away
+    // is still somewhere.
+    Rect screen = ScreenArea();
+    const int64_t sl = int64_t{screen.left} - form.left, st = int64_t{screen.top} - form.top;
+    const int64_t sr = int64_t{screen.right} - form.left, sb = int64_t{screen.bottom} - form.top;
+    auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -(1 << 30), 1 << 30)); };
+    Rect on_screen = Cut(size, {clamp(sl), clamp(st), clamp(sr), clamp(sb)});
+    Rect shows = w.outline != 0 ? Cut(outline ? outline->Box() : Rect{}, on_screen) : on_screen;
+    view = Cut({BlockDown(shows.left), BlockDown(shows.top), BlockUp(shows.right), BlockUp(shows.bottom)},
+               on_screen);
+    shows_nothing = IsEmpty(view);
+    if (shows_nothing) {
+      // Nothing of it can show: a pixel on the screen that shows nothing
+      // keeps the window in its place in the stacking order.
+      int x = std::clamp(form.left, screen.left, std::max(screen.left, screen.right - 1));
+      int y = std::clamp(form.top, screen.top, std::max(screen.top, screen.bottom - 1));
+      view = {x - form.left, y - form.top, x - form.left + 1, y - form.top + 1};
+    }
+  } else if (IsEmpty(view)) {
+    view = {0, 0, 1, 1};
   }
-  Rect r = w.PixelRect();
-  if (r.right <= r.left || r.bottom <= r.top) shape = std::vector<Rect>{};
+  std::optional<std::vector<Rect>> shape;  // none: the whole view shows
+  if (shows_nothing)
+    shape = std::vector<Rect>{};
+  else if (w.outline != 0)
+    shape = ShapeInView(outline_rects, view);
+  QRect place = ToQRect(view).translated(form.left, form.top);
+  const QPoint origin(view.left, view.top);
+  // The X window keeps its pixels when it moves; they are wrong only when
+  // it now shows another part of the form.
+  if (origin != native->view.topLeft()) widget.update();
+  native->view = ToQRect(view);
+  if (auto* form_widget = dynamic_cast<FormWidget*>(&widget)) form_widget->SetOrigin(origin);
+  if (w.kind == Window::Kind::Dialog) widget.setFixedSize(place.size());
+  if (widget.geometry() != place) widget.setGeometry(place);
   // Re-shaping costs the X server time in proportion to the rectangles:
   // an outline handed over again unchanged is not sent.
-  if (shape == native->shape) return;
-  native->shape = shape;
-  if (!shape) {
-    native->widget->clearMask();
-  } else if (shape->empty()) {
-    // Qt reads an empty mask as no mask at all; a pixel outside the window
-    // shows nothing instead.
-    native->widget->setMask(QRegion(-1, -1, 1, 1));
-  } else {
-    native->widget->setMask(ToQRegion(*shape));
+  if (shape != native->shape || widget.winId() != native->shaped) {
+    SetShape(widget, shape);
+    native->shape = std::move(shape);
+    native->shaped = widget.winId();
   }
   FlushX();
+}
+
+QWidget* Backend::WidgetOfX(uint32_t window) {
+  for (Window* w : detail::StackingOrder()) {
+    Native* native = NativeOf(*w);
+    if (native && native->widget && w->kind == Window::Kind::Borderless &&
+        native->widget->internalWinId() == window)
+      return native->widget;
+  }
+  return nullptr;
 }
 
 void Backend::ShowWidget(Window& w, bool modal) {
@@ -326,7 +400,9 @@ void Backend::Repaint(const Window& w, QRect area) {
     area &= SizeOf(*at);
   }
   Native* native = NativeOf(*at);
-  if (!area.isEmpty() && native && native->widget) native->widget->update(area);
+  if (!native || !native->widget) return;
+  area &= native->view;
+  if (!area.isEmpty()) native->widget->update(area.translated(-native->view.topLeft()));
 }
 
 void Backend::RememberFrame(const QWidget& dialog) {
@@ -381,7 +457,8 @@ void Backend::TimerChanged(Timer& t) { timers_.Changed(t); }
 
 void Backend::TimerDestroyed(Timer& t) { timers_.Destroyed(t); }
 
-void Backend::MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent& event) {
+void Backend::MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent& event,
+                         QPoint origin) {
   timers_.ProgramEntered();
   QPoint pointer = Pixel(event.globalPosition());
   if (drag_) {
@@ -394,7 +471,7 @@ void Backend::MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent
   int16_t button = kind == detail::MouseEvent::Move ? ButtonMask(event.buttons())
                                                     : ButtonCode(event.button());
   if (kind != detail::MouseEvent::Move && button == 0) return;  // other buttons
-  QPoint at = Pixel(event.position());
+  QPoint at = Pixel(event.position()) + origin;
   detail::DeliverMouse(window, kind, button, ShiftMask(event.modifiers()), at.x(), at.y());
 }
 
@@ -405,7 +482,7 @@ void Backend::FollowDrag(QPoint pointer) {
   if (!w || delta.isNull()) return;
   Rect r = w->PixelRect();
   detail::WindowMovedByUser(w->hwnd, r.left + delta.x(), r.top + delta.y());
-  ApplyGeometry(*w);
+  ApplyView(*w);
 }
 
 // The window follows the pointer by its moves from the one that started the

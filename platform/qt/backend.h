@@ -3,9 +3,15 @@
 //
 // How the records map onto Qt:
 //  - a top-level form gets a widget when it is first shown (windows.h); its
-//    outline is the widget's mask, which Qt hands to the X server as the
-//    window's bounding shape, so the window shows and takes the pointer only
-//    inside it;
+//    outline becomes the X window's bounding shape (x11.h), so the window
+//    shows and takes the pointer only inside it;
+//  - a borderless form's X window covers only what of the form can show:
+//    the outline's box, cut to the form and the screen, widened to whole
+//    blocks of kViewBlock pixels so that a swaying outline rarely moves or
+//    resizes it. The form's place and size, and all the shared code sees,
+//    stay as they are; the widget paints and reads the pointer with the
+//    offset. A screen-sized stack window so needs no screen-sized window
+//    and backing store, and the server no screen-sized clipping;
 //  - picture boxes have no widget: the top-level window paints them;
 //  - timers are precise QTimers; the nested loops (drag, pop-up menu, modal
 //    form) are Qt's event loop run from inside the handler that asked.
@@ -21,6 +27,7 @@
 
 #include "platform/driver.h"
 #include "platform/qt/timers.h"
+#include "platform/qt/x11.h"
 
 class QMouseEvent;
 
@@ -72,7 +79,8 @@ class Backend final : public Driver {
   uint32_t RandomSeed() override;
 
   // ------------------------------------------------------ from the widgets
-  void MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent& event);
+  // `origin` is the pixel of the form at the widget's top-left corner.
+  void MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent& event, QPoint origin);
   // The window manager moved a dialog; its client area is now at `client`.
   void DialogMoved(HWND window, QPoint client);
   // A dialog's button, key or close box is about to run program code.
@@ -82,9 +90,13 @@ class Backend final : public Driver {
   // The backend's side of a top-level window (Window::backend_data).
   struct Native {
     QPointer<QWidget> widget;  // made when the window is first shown
-    // The outline the widget was last given: none (the whole rectangle), or
-    // the rectangles that show (empty: nothing shows).
+    // The part of the form the widget shows, in the form's own pixels.
+    QRect view;
+    // The shape the widget's X window was last given, in the widget's own
+    // pixels: none (the whole rectangle), or the rectangles that show
+    // (empty: nothing shows).
     std::optional<std::vector<Rect>> shape;
+    WId shaped = 0;  // the X window that got it
   };
   struct DragState {
     HWND window;
@@ -99,8 +111,9 @@ class Backend final : public Driver {
 
   static Native* NativeOf(const Window& w) { return static_cast<Native*>(w.backend_data); }
   QWidget* EnsureWidget(Window& w);
-  void ApplyGeometry(Window& w);
-  void ApplyOutline(Window& w);
+  // Places and shapes the widget for the form's place, size and outline.
+  void ApplyView(Window& w);
+  QWidget* WidgetOfX(uint32_t window);
   void ShowWidget(Window& w, bool modal);
   static QRect SizeOf(const Window& w);  // its own pixels
   // Repaints `area` (the window's own pixels) wherever it shows.
@@ -115,6 +128,7 @@ class Backend final : public Driver {
   std::vector<ModalRun*> modal_runs_;
   QPoint last_pointer_;  // of the last mouse event that reached a window
   Rect dialog_frame_;    // what the window manager last put around a dialog
+  ExposeCollector exposures_;
 };
 
 }  // namespace platform::qt

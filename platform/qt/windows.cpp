@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -43,8 +44,10 @@ QRegion ShapeOf(const Window& w) {
   return shape;
 }
 
-void DrawImage(QPainter& painter, const Window& w) {
-  if (!w.image.Empty()) painter.drawImage(QPoint(0, 0), View(w.image));
+// Only `area` of it: a screen-sized image is copied no further than needed.
+void DrawImage(QPainter& painter, const Window& w, const QRect& area) {
+  QRect part = area & QRect(0, 0, w.image.Width(), w.image.Height());
+  if (!part.isEmpty()) painter.drawImage(part.topLeft(), View(w.image), part);
 }
 
 // A designed control's place (twips in the client area) in pixels.
@@ -98,7 +101,7 @@ void DrawChildren(QPainter& painter, const Window& container, const QRegion& sha
     painter.save();
     painter.setClipRegion(clip, Qt::IntersectClip);
     painter.translate(place.topLeft());
-    DrawImage(painter, *child);
+    DrawImage(painter, *child, clip.boundingRect().translated(-place.topLeft()));
     DrawChildren(painter, *child, clip.translated(-place.topLeft()));
     painter.restore();
   }
@@ -113,8 +116,8 @@ bool AnyChildShows(const Window& w) {
 
 }  // namespace
 
-void PaintWindow(QPainter& painter, const Window& w) {
-  DrawImage(painter, w);
+void PaintWindow(QPainter& painter, const Window& w, const QRect& area) {
+  DrawImage(painter, w, area);
   if (w.kind == Window::Kind::Dialog)
     DrawDesignedControls(painter, w, QPalette().color(QPalette::WindowText));
   // The shape of a window with many rectangles is only built when a picture
@@ -137,23 +140,24 @@ FormWidget::FormWidget(Backend& backend, HWND window)
   setMouseTracking(true);
 }
 
-void FormWidget::paintEvent(QPaintEvent*) {
+void FormWidget::paintEvent(QPaintEvent* event) {
   Window* w = detail::WindowFromHandle(window_);
   if (!w) return;
   QPainter painter(this);
-  PaintWindow(painter, *w);
+  painter.translate(-origin_);
+  PaintWindow(painter, *w, event->rect().translated(origin_));
 }
 
 void FormWidget::mousePressEvent(QMouseEvent* event) {
-  backend_.MouseInput(window_, detail::MouseEvent::Down, *event);
+  backend_.MouseInput(window_, detail::MouseEvent::Down, *event, origin_);
 }
 
 void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
-  backend_.MouseInput(window_, detail::MouseEvent::Up, *event);
+  backend_.MouseInput(window_, detail::MouseEvent::Up, *event, origin_);
 }
 
 void FormWidget::mouseMoveEvent(QMouseEvent* event) {
-  backend_.MouseInput(window_, detail::MouseEvent::Move, *event);
+  backend_.MouseInput(window_, detail::MouseEvent::Move, *event, origin_);
 }
 
 // ----------------------------------------------------------- DialogWidget
@@ -196,23 +200,23 @@ void DialogWidget::FocusFirstButton() {
   if (auto* button = findChild<QPushButton*>()) button->setFocus(Qt::ActiveWindowFocusReason);
 }
 
-void DialogWidget::paintEvent(QPaintEvent*) {
+void DialogWidget::paintEvent(QPaintEvent* event) {
   Window* w = detail::WindowFromHandle(window_);
   if (!w) return;
   QPainter painter(this);
-  PaintWindow(painter, *w);
+  PaintWindow(painter, *w, event->rect());
 }
 
 void DialogWidget::mousePressEvent(QMouseEvent* event) {
-  backend_.MouseInput(window_, detail::MouseEvent::Down, *event);
+  backend_.MouseInput(window_, detail::MouseEvent::Down, *event, QPoint());
 }
 
 void DialogWidget::mouseReleaseEvent(QMouseEvent* event) {
-  backend_.MouseInput(window_, detail::MouseEvent::Up, *event);
+  backend_.MouseInput(window_, detail::MouseEvent::Up, *event, QPoint());
 }
 
 void DialogWidget::mouseMoveEvent(QMouseEvent* event) {
-  backend_.MouseInput(window_, detail::MouseEvent::Move, *event);
+  backend_.MouseInput(window_, detail::MouseEvent::Move, *event, QPoint());
 }
 
 void DialogWidget::keyPressEvent(QKeyEvent* event) {

@@ -13,10 +13,11 @@ namespace platform::qt {
 
 class Backend;
 
-// Paints a window as it shows: its image, a dialog's designed lines and
-// pictures over it, and its shown picture boxes over both, each cut to its
-// own outline and to what shows of its container.
-void PaintWindow(QPainter& painter, const Window& w);
+// Paints `area` (the window's own pixels) of a window as it shows: its
+// image, a dialog's designed lines and pictures over it, and its shown
+// picture boxes over both, each cut to its own outline and to what shows of
+// its container.
+void PaintWindow(QPainter& painter, const Window& w, const QRect& area);
 
 // A borderless form: an override-redirect window, so that it stands exactly
 // where it is put, keeps its place in the stacking order, takes no focus and
@@ -26,6 +27,9 @@ class FormWidget : public QWidget {
   FormWidget(Backend& backend, HWND window);
   // The record went; events that still arrive find nothing.
   void Detach() { window_ = 0; }
+  // The pixel of the form at the widget's top-left corner: the widget may
+  // show only part of its form (backend.h).
+  void SetOrigin(QPoint origin) { origin_ = origin; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -36,6 +40,7 @@ class FormWidget : public QWidget {
  private:
   Backend& backend_;
   HWND window_;
+  QPoint origin_;
 };
 
 // A form with a frame: an ordinary fixed-size dialog with caption and close

@@ -1,9 +1,13 @@
 #include "platform/qt/x11.h"
 
+#include <sys/uio.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,6 +30,44 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
   return atom;
 }
 
+// The SHAPE extension's requests, as its protocol lays them out.
+xcb_extension_t shape_extension = {"SHAPE", 0};
+constexpr uint8_t kShapeRectangles = 1, kShapeMask = 2;
+constexpr uint8_t kShapeSet = 0, kShapeBounding = 0, kYXBanded = 3;
+
+struct ShapeRectanglesRequest {
+  uint8_t major_opcode, minor_opcode;  // filled in by xcb
+  uint16_t length;
+  uint8_t operation, kind, ordering, pad;
+  uint32_t window;
+  int16_t x_offset, y_offset;
+};
+
+struct ShapeMaskRequest {
+  uint8_t major_opcode, minor_opcode;
+  uint16_t length;
+  uint8_t operation, kind;
+  uint16_t pad;
+  uint32_t window;
+  int16_t x_offset, y_offset;
+  uint32_t source_bitmap;  // none: the shape goes
+};
+
+bool HasShape(xcb_connection_t* connection) {
+  const xcb_query_extension_reply_t* reply = xcb_get_extension_data(connection, &shape_extension);
+  return reply && reply->present;
+}
+
+// The request in `parts[2]` onwards; xcb needs the two before it.
+void Send(xcb_connection_t* connection, uint8_t minor_opcode, struct iovec* parts, size_t count) {
+  xcb_protocol_request_t request = {count, &shape_extension, minor_opcode, 1};
+  xcb_send_request(connection, 0, parts + 2, &request);
+}
+
+// Logical pixels to the device pixels of the window; Qt scales by whole
+// numbers here (see RunProgram), so each edge lands on a device pixel.
+int16_t Device(int32_t v, qreal ratio) { return static_cast<int16_t>(std::lround(v * ratio)); }
+
 }  // namespace
 
 void FlushX() {
@@ -41,6 +83,56 @@ void SkipTaskbarAndPager(QWidget& window) {
                          Atom(connection, "_NET_WM_STATE_SKIP_PAGER")};
   xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()),
                       Atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 2, states);
+}
+
+void SetShape(QWidget& window, const std::optional<std::vector<Rect>>& rects) {
+  xcb_connection_t* connection = Connection();
+  if (!connection || !HasShape(connection)) return;
+  const auto id = static_cast<uint32_t>(window.winId());
+  struct iovec parts[6] = {};
+  if (!rects) {
+    ShapeMaskRequest request{0, 0, 0, kShapeSet, kShapeBounding, 0, id, 0, 0, XCB_NONE};
+    parts[2] = {&request, sizeof request};
+    parts[3] = {nullptr, 0};
+    return Send(connection, kShapeMask, parts, 2);
+  }
+  const qreal ratio = window.devicePixelRatioF();
+  std::vector<xcb_rectangle_t> device;
+  device.reserve(rects->size());
+  for (const Rect& r : *rects) {
+    int16_t left = Device(r.left, ratio), top = Device(r.top, ratio);
+    device.push_back({left, top, static_cast<uint16_t>(Device(r.right, ratio) - left),
+                      static_cast<uint16_t>(Device(r.bottom, ratio) - top)});
+  }
+  ShapeRectanglesRequest request{0, 0, 0, kShapeSet, kShapeBounding, kYXBanded, 0, id, 0, 0};
+  parts[2] = {&request, sizeof request};
+  parts[3] = {nullptr, 0};
+  parts[4] = {device.data(), device.size() * sizeof(xcb_rectangle_t)};
+  parts[5] = {nullptr, 0};
+  Send(connection, kShapeRectangles, parts, 4);
+}
+
+bool ExposeCollector::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
+  if (type != "xcb_generic_event_t") return false;
+  auto* event = static_cast<xcb_generic_event_t*>(message);
+  if ((event->response_type & 0x7F) != XCB_EXPOSE) return false;
+  auto* expose = reinterpret_cast<xcb_expose_event_t*>(event);
+  QWidget* widget = find_(expose->window);
+  // Qt learns from the first exposure that the window shows at all.
+  if (!widget || !widget->windowHandle() || !widget->windowHandle()->isExposed()) return false;
+  QRect& box = pending_[expose->window];
+  box |= QRect(expose->x, expose->y, expose->width, expose->height);
+  if (expose->count == 0) {
+    const qreal ratio = widget->devicePixelRatioF();
+    QRect device = box;
+    pending_.erase(expose->window);
+    QRect logical(QPoint(static_cast<int>(std::floor(device.left() / ratio)),
+                         static_cast<int>(std::floor(device.top() / ratio))),
+                  QPoint(static_cast<int>(std::ceil((device.right() + 1) / ratio)) - 1,
+                         static_cast<int>(std::ceil((device.bottom() + 1) / ratio)) - 1));
+    exposed_(*widget, logical);
+  }
+  return true;
 }
 
 }  // namespace platform::qt

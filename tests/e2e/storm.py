@@ -249,8 +249,10 @@ def scenario(session, args):
     if stack:
         outline = session.outline(stack)
         check(outline, "the stack window has lost its shape")
+        # The window covers only the blocks the stack can show (a few
+        # performers wide); a lost shape would show all of it.
         _, _, w, h = session.geometry(stack)
-        check(len(outline) < w * h // 10, "the stack window's outline covers most of its rectangle")
+        check(len(outline) < w * h // 2, "the stack window's outline covers most of its rectangle")
     rss_after = rss_kb(pid)
     print(f"resident memory {rss_before} kB before the storm, {rss_after} kB after it")
     if not args.sanitized:
