@@ -122,13 +122,10 @@ Backend::Backend()
                 if (!when) return wake_.stop();
                 auto wait = std::chrono::ceil<std::chrono::milliseconds>(*when - Timers::Clock::now());
                 wake_.start(std::max(wait, std::chrono::milliseconds(0)));
-              }),
-      exposures_([this](uint32_t window) { return WidgetOfX(window); },
-                 [](QWidget& widget, QRect box) { widget.update(box); }) {
+              }) {
   wake_.setSingleShot(true);
   wake_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&wake_, &QTimer::timeout, [this] { timers_.Woken(); });
-  QCoreApplication::instance()->installNativeEventFilter(&exposures_);
   // What can show of a form depends on where the screens are.
   if (QScreen* screen = Screen())
     QObject::connect(screen, &QScreen::virtualGeometryChanged, &wake_, [this] {
@@ -136,9 +133,7 @@ Backend::Backend()
     });
 }
 
-Backend::~Backend() {
-  if (QCoreApplication* app = QCoreApplication::instance()) app->removeNativeEventFilter(&exposures_);
-}
+Backend::~Backend() = default;
 
 // ------------------------------------------------------------------ screen
 
@@ -352,16 +347,6 @@ void Backend::ApplyView(Window& w) {
     native->shaped = widget.winId();
   }
   FlushX();
-}
-
-QWidget* Backend::WidgetOfX(uint32_t window) {
-  for (Window* w : detail::StackingOrder()) {
-    Native* native = NativeOf(*w);
-    if (native && native->widget && w->kind == Window::Kind::Borderless &&
-        native->widget->internalWinId() == window)
-      return native->widget;
-  }
-  return nullptr;
 }
 
 void Backend::ShowWidget(Window& w, bool modal) {

@@ -113,7 +113,6 @@ class Backend final : public Driver {
   QWidget* EnsureWidget(Window& w);
   // Places and shapes the widget for the form's place, size and outline.
   void ApplyView(Window& w);
-  QWidget* WidgetOfX(uint32_t window);
   void ShowWidget(Window& w, bool modal);
   static QRect SizeOf(const Window& w);  // its own pixels
   // Repaints `area` (the window's own pixels) wherever it shows.
@@ -128,7 +127,6 @@ class Backend final : public Driver {
   std::vector<ModalRun*> modal_runs_;
   QPoint last_pointer_;  // of the last mouse event that reached a window
   Rect dialog_frame_;    // what the window manager last put around a dialog
-  ExposeCollector exposures_;
 };
 
 }  // namespace platform::qt

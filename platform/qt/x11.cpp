@@ -6,7 +6,6 @@
 
 #include <QGuiApplication>
 #include <QWidget>
-#include <QWindow>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -110,29 +109,6 @@ void SetShape(QWidget& window, const std::optional<std::vector<Rect>>& rects) {
   parts[4] = {device.data(), device.size() * sizeof(xcb_rectangle_t)};
   parts[5] = {nullptr, 0};
   Send(connection, kShapeRectangles, parts, 4);
-}
-
-bool ExposeCollector::nativeEventFilter(const QByteArray& type, void* message, qintptr*) {
-  if (type != "xcb_generic_event_t") return false;
-  auto* event = static_cast<xcb_generic_event_t*>(message);
-  if ((event->response_type & 0x7F) != XCB_EXPOSE) return false;
-  auto* expose = reinterpret_cast<xcb_expose_event_t*>(event);
-  QWidget* widget = find_(expose->window);
-  // Qt learns from the first exposure that the window shows at all.
-  if (!widget || !widget->windowHandle() || !widget->windowHandle()->isExposed()) return false;
-  QRect& box = pending_[expose->window];
-  box |= QRect(expose->x, expose->y, expose->width, expose->height);
-  if (expose->count == 0) {
-    const qreal ratio = widget->devicePixelRatioF();
-    QRect device = box;
-    pending_.erase(expose->window);
-    QRect logical(QPoint(static_cast<int>(std::floor(device.left() / ratio)),
-                         static_cast<int>(std::floor(device.top() / ratio))),
-                  QPoint(static_cast<int>(std::ceil((device.right() + 1) / ratio)) - 1,
-                         static_cast<int>(std::ceil((device.bottom() + 1) / ratio)) - 1));
-    exposed_(*widget, logical);
-  }
-  return true;
 }
 
 }  // namespace platform::qt
