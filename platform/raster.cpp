@@ -18,60 +18,151 @@ Rect Cut(const Rect& a, const Rect& b) {
 
 bool IsEmpty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
+bool Encloses(const Rect& outer, const Rect& inner) {
+  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+         outer.bottom >= inner.bottom;
+}
+
+size_t Area(const Rect& r) {
+  return static_cast<size_t>(r.right - r.left) * static_cast<size_t>(r.bottom - r.top);
+}
+
+// The stored box grows in blocks, so that drawing that creeps outwards a
+// little at a time does not copy the box each time.
+constexpr int kStoreBlock = 64;
+
+Rect Blocks(const Rect& r) {
+  auto down = [](int v) { return v - ((v % kStoreBlock) + kStoreBlock) % kStoreBlock; };
+  auto up = [&](int v) { return -down(-v); };
+  return {down(r.left), down(r.top), up(r.right), up(r.bottom)};
+}
+
 }  // namespace
 
 Raster::Raster(int width, int height, uint32_t pixel)
-    : width_(std::max(width, 0)), height_(std::max(height, 0)) {
-  pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), pixel);
-  if (pixels_.empty()) width_ = height_ = 0;
+    : width_(std::max(width, 0)), height_(std::max(height, 0)), background_(pixel) {
+  if (width_ == 0 || height_ == 0) width_ = height_ = 0;
+}
+
+uint32_t* Raster::Data() {
+  Store(Whole());
+  return pixels_.data();
+}
+
+const uint32_t* Raster::Data() const {
+  Store(Whole());
+  return pixels_.data();
+}
+
+void Raster::Store(const Rect& wanted) const {
+  Rect box = Cut(wanted, Whole());
+  if (IsEmpty(box) || (!IsEmpty(stored_) && Encloses(stored_, box))) return;
+  if (IsEmpty(stored_)) {
+    stored_ = Cut(Blocks(box), Whole());
+    pixels_.assign(Area(stored_), background_);  // keeps the memory it had
+    return;
+  }
+  Rect grown{std::min(stored_.left, box.left), std::min(stored_.top, box.top),
+             std::max(stored_.right, box.right), std::max(stored_.bottom, box.bottom)};
+  grown = Cut(Blocks(grown), Whole());
+  std::vector<uint32_t> pixels(Area(grown), background_);
+  const size_t old_width = static_cast<size_t>(stored_.right - stored_.left);
+  const size_t new_width = static_cast<size_t>(grown.right - grown.left);
+  for (int y = stored_.top; y < stored_.bottom; ++y)
+    std::copy_n(&pixels_[static_cast<size_t>(y - stored_.top) * old_width], old_width,
+                &pixels[static_cast<size_t>(y - grown.top) * new_width + (stored_.left - grown.left)]);
+  pixels_.swap(pixels);
+  stored_ = grown;
+}
+
+void Raster::ReadRow(int y, int x0, int x1, uint32_t* out) const {
+  if (y < stored_.top || y >= stored_.bottom || x1 <= stored_.left || x0 >= stored_.right) {
+    std::fill_n(out, x1 - x0, background_);
+    return;
+  }
+  int inner0 = std::max(x0, stored_.left), inner1 = std::min(x1, stored_.right);
+  out = std::fill_n(out, inner0 - x0, background_);
+  out = std::copy_n(&pixels_[Index(inner0, y)], inner1 - inner0, out);
+  std::fill_n(out, x1 - inner1, background_);
 }
 
 uint32_t Raster::At(int x, int y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-  return pixels_[static_cast<size_t>(y) * width_ + x];
+  if (x < stored_.left || x >= stored_.right || y < stored_.top || y >= stored_.bottom)
+    return background_;
+  return pixels_[Index(x, y)];
 }
 
 void Raster::Set(int x, int y, uint32_t pixel) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-  pixels_[static_cast<size_t>(y) * width_ + x] = pixel;
+  if (At(x, y) == pixel) return;
+  Store({x, y, x + 1, y + 1});
+  pixels_[Index(x, y)] = pixel;
 }
 
 void Raster::Resize(int width, int height, uint32_t fill) {
   Raster resized(width, height, fill);
-  int w = std::min(width_, resized.width_), h = std::min(height_, resized.height_);
-  for (int y = 0; y < h; ++y)
-    std::copy_n(&pixels_[static_cast<size_t>(y) * width_], w,
-                &resized.pixels_[static_cast<size_t>(y) * resized.width_]);
+  Rect shared = Cut(Whole(), resized.Whole());
+  if (!IsEmpty(shared)) {
+    if (background_ != fill) resized.FillRect(shared, background_);
+    Rect kept = Cut(stored_, shared);
+    if (!IsEmpty(kept)) {
+      resized.Store(kept);
+      for (int y = kept.top; y < kept.bottom; ++y)
+        std::copy_n(&pixels_[Index(kept.left, y)], kept.right - kept.left,
+                    &resized.pixels_[resized.Index(kept.left, y)]);
+    }
+  }
   *this = std::move(resized);
 }
 
 void Raster::Fill(uint32_t pixel, const Region* clip) {
-  FillRect({0, 0, width_, height_}, pixel, clip);
+  if (clip) return FillRect(Whole(), pixel, clip);
+  background_ = pixel;
+  stored_ = {};
+  pixels_.clear();  // the memory stays for the next drawing
+}
+
+void Raster::FillParts(const Rect& box, const std::vector<Rect>& parts, uint32_t pixel) {
+  // Pixels outside the stored box hold the background already.
+  if (pixel != background_) Store(box);
+  for (const Rect& part : parts) {
+    Rect inside = Cut(part, stored_);
+    for (int y = inside.top; y < inside.bottom; ++y)
+      std::fill_n(&pixels_[Index(inside.left, y)], inside.right - inside.left, pixel);
+  }
 }
 
 void Raster::FillRect(const Rect& r, uint32_t pixel, const Region* clip) {
-  Rect area = Cut(r, {0, 0, width_, height_});
+  Rect area = Cut(r, Whole());
   if (IsEmpty(area)) return;
-  auto fill = [&](const Rect& part) {
-    for (int y = part.top; y < part.bottom; ++y)
-      std::fill_n(&pixels_[static_cast<size_t>(y) * width_ + part.left], part.right - part.left,
-                  pixel);
-  };
-  if (!clip) return fill(area);
+  if (!clip) {
+    if (area == Whole()) return Fill(pixel);
+    return FillParts(area, {area}, pixel);
+  }
   // The clip's rectangles never overlap, so each pixel is written once.
+  std::vector<Rect> parts;
+  Rect box{};
   for (const Rect& c : clip->Rects()) {
     Rect part = Cut(area, c);
-    if (!IsEmpty(part)) fill(part);
+    if (IsEmpty(part)) continue;
+    box = parts.empty() ? part
+                        : Rect{std::min(box.left, part.left), std::min(box.top, part.top),
+                               std::max(box.right, part.right), std::max(box.bottom, part.bottom)};
+    parts.push_back(part);
   }
+  if (!parts.empty()) FillParts(box, parts, pixel);
 }
 
 void Raster::FillRegion(const Region& region, uint32_t pixel, const Region* clip) {
-  if (clip) {
-    Region inside = Intersect(region, *clip);
-    for (const Rect& r : inside.Rects()) FillRect(r, pixel);
-  } else {
-    for (const Rect& r : region.Rects()) FillRect(r, pixel);
+  const Region inside = clip ? Intersect(region, *clip) : Region();
+  const Region& area = clip ? inside : region;
+  std::vector<Rect> parts;
+  for (const Rect& r : area.Rects()) {
+    Rect part = Cut(r, Whole());
+    if (!IsEmpty(part)) parts.push_back(part);
   }
+  if (!parts.empty()) FillParts(Cut(area.Box(), Whole()), parts, pixel);
 }
 
 void Raster::Copy(const Raster& src, int sx, int sy, int w, int h, int dx, int dy,
@@ -90,48 +181,67 @@ void Raster::Copy(const Raster& src, int sx, int sy, int w, int h, int dx, int d
   right = std::min<int64_t>(right, width_ - shift_x);
   bottom = std::min<int64_t>(bottom, height_ - shift_y);
   if (right <= left || bottom <= top) return;
+  const Rect from{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
+                  static_cast<int32_t>(bottom)};
+  const Rect dest{static_cast<int32_t>(left + shift_x), static_cast<int32_t>(top + shift_y),
+                  static_cast<int32_t>(right + shift_x), static_cast<int32_t>(bottom + shift_y)};
+
+  // A block wholly outside the source's stored box is one colour.
+  if (IsEmpty(Cut(from, src.stored_))) return FillRect(dest, src.background_, clip);
 
   // Copying within one raster reads from a snapshot of the block.
   Raster snapshot;
-  const Raster* from = &src;
-  int64_t from_x = 0, from_y = 0;  // where the block's corner lies in *from
+  const Raster* source = &src;
+  int32_t offset_x = static_cast<int32_t>(-shift_x), offset_y = static_cast<int32_t>(-shift_y);
   if (&src == this) {
-    snapshot = Raster(static_cast<int>(right - left), static_cast<int>(bottom - top));
-    for (int64_t y = top; y < bottom; ++y)
-      std::copy_n(&pixels_[static_cast<size_t>(y) * width_ + left], right - left,
-                  &snapshot.pixels_[static_cast<size_t>(y - top) * snapshot.width_]);
-    from = &snapshot;
-  } else {
-    from_x = left;
-    from_y = top;
+    snapshot = Raster(from.right - from.left, from.bottom - from.top, background_);
+    uint32_t* pixels = snapshot.Data();
+    for (int y = from.top; y < from.bottom; ++y)
+      ReadRow(y, from.left, from.right,
+              pixels + static_cast<size_t>(y - from.top) * static_cast<size_t>(snapshot.width_));
+    source = &snapshot;
+    offset_x = -dest.left;
+    offset_y = -dest.top;
   }
 
-  Rect dest{static_cast<int32_t>(left + shift_x), static_cast<int32_t>(top + shift_y),
-            static_cast<int32_t>(right + shift_x), static_cast<int32_t>(bottom + shift_y)};
-  auto copy = [&](const Rect& part) {
-    for (int y = part.top; y < part.bottom; ++y) {
-      int64_t row = from_y + (y - dest.top), col = from_x + (part.left - dest.left);
-      std::copy_n(&from->pixels_[static_cast<size_t>(row) * from->width_ + col],
-                  part.right - part.left, &pixels_[static_cast<size_t>(y) * width_ + part.left]);
+  std::vector<Rect> parts;
+  if (!clip) {
+    parts.push_back(dest);
+  } else {
+    for (const Rect& c : clip->Rects()) {
+      Rect part = Cut(dest, c);
+      if (!IsEmpty(part)) parts.push_back(part);
     }
-  };
-  if (!clip) return copy(dest);
-  for (const Rect& c : clip->Rects()) {
-    Rect part = Cut(dest, c);
-    if (!IsEmpty(part)) copy(part);
+    if (parts.empty()) return;
   }
+  Rect box = parts.front();
+  for (const Rect& p : parts)
+    box = {std::min(box.left, p.left), std::min(box.top, p.top), std::max(box.right, p.right),
+           std::max(box.bottom, p.bottom)};
+  Store(box);
+  for (const Rect& part : parts)
+    for (int y = part.top; y < part.bottom; ++y)
+      source->ReadRow(y + offset_y, part.left + offset_x, part.right + offset_x,
+                      &pixels_[Index(part.left, y)]);
 }
 
 void Raster::Line(int x1, int y1, int x2, int y2, uint32_t pixel, const Region* clip) {
+  // What the line may touch, kept one by one first.
+  if (pixel != background_) {
+    auto in_raster = [](int64_t v, int size) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, size)); };
+    Rect box{in_raster(std::min(x1, x2), width_), in_raster(std::min(y1, y2), height_),
+             in_raster(int64_t{std::max(x1, x2)} + 1, width_), in_raster(int64_t{std::max(y1, y2)} + 1, height_)};
+    Store(Cut(box, clip ? clip->Box() : Whole()));
+  }
   // Bresenham over the major axis; the end point itself is not drawn.
   int64_t dx = std::llabs(int64_t{x2} - x1), dy = -std::llabs(int64_t{y2} - y1);
   int step_x = x1 < x2 ? 1 : -1, step_y = y1 < y2 ? 1 : -1;
   int64_t error = dx + dy;
   int64_t x = x1, y = y1;
   while (x != x2 || y != y2) {
-    bool inside = x >= 0 && y >= 0 && x < width_ && y < height_;
+    bool inside = x >= stored_.left && y >= stored_.top && x < stored_.right && y < stored_.bottom;
     if (inside && (!clip || clip->Contains(static_cast<int32_t>(x), static_cast<int32_t>(y))))
-      pixels_[static_cast<size_t>(y) * width_ + x] = pixel;
+      pixels_[Index(static_cast<int>(x), static_cast<int>(y))] = pixel;
     int64_t doubled = 2 * error;
     if (doubled >= dy) {
       error += dy;
@@ -145,7 +255,20 @@ void Raster::Line(int x1, int y1, int x2, int y2, uint32_t pixel, const Region* 
 }
 
 int Raster::Count(uint32_t pixel) const {
-  return static_cast<int>(std::count(pixels_.begin(), pixels_.end(), pixel));
+  size_t count = static_cast<size_t>(std::count(pixels_.begin(), pixels_.end(), pixel));
+  if (pixel == background_) count += Area(Whole()) - (IsEmpty(stored_) ? 0 : Area(stored_));
+  return static_cast<int>(count);
+}
+
+bool operator==(const Raster& a, const Raster& b) {
+  if (a.width_ != b.width_ || a.height_ != b.height_) return false;
+  std::vector<uint32_t> row_a(static_cast<size_t>(a.width_)), row_b(static_cast<size_t>(b.width_));
+  for (int y = 0; y < a.height_; ++y) {
+    a.ReadRow(y, 0, a.width_, row_a.data());
+    b.ReadRow(y, 0, b.width_, row_b.data());
+    if (row_a != row_b) return false;
+  }
+  return true;
 }
 
 }  // namespace platform

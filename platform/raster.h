@@ -1,6 +1,13 @@
 // A plain pixel image: the persistent image of a window, a picture, a
 // snapshot. Pixels are 0xFFRRGGBB words, row by row from the top-left corner,
 // which is also the layout of a 32-bit RGB image on the desktop backends.
+//
+// A raster keeps pixels one by one only inside one box, the part that was
+// drawn on since it was last filled whole (Stored); every pixel outside the
+// box has one colour (Background). A raster made or cleared in one colour so
+// costs no memory and a clear costs no time, however large it is: the stack
+// window and its work picture are as large as the screen and show a few
+// performers.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +40,17 @@ class Raster {
   int Width() const { return width_; }
   int Height() const { return height_; }
   bool Empty() const { return width_ <= 0 || height_ <= 0; }
-  uint32_t* Data() { return pixels_.data(); }
-  const uint32_t* Data() const { return pixels_.data(); }
+  // Every pixel, row by row, Width() apart: the raster keeps all of them one
+  // by one from now on, until it is filled whole again.
+  uint32_t* Data();
+  const uint32_t* Data() const;
+
+  // How the pixels are kept: those inside Stored() one by one from
+  // StoredData() on, row by row, Stored()'s width apart; all others are
+  // Background(). Stored() is empty when the raster is one colour.
+  Rect Stored() const { return stored_; }
+  const uint32_t* StoredData() const { return pixels_.data(); }
+  uint32_t Background() const { return background_; }
 
   // Pixel access; reads outside give 0, writes outside are dropped.
   uint32_t At(int x, int y) const;
@@ -56,11 +72,28 @@ class Raster {
   // Number of pixels equal to `pixel`; tests count colours with it.
   int Count(uint32_t pixel) const;
 
-  friend bool operator==(const Raster&, const Raster&) = default;
+  // The same size and the same pixels, however they are kept.
+  friend bool operator==(const Raster& a, const Raster& b);
 
  private:
+  Rect Whole() const { return {0, 0, width_, height_}; }
+  // Keeps the pixels of `box` (cut to the raster) one by one, and maybe a
+  // little more. Data() const grows the box too: hence const and mutable.
+  void Store(const Rect& box) const;
+  // Index in pixels_ of (x, y), inside the stored box.
+  size_t Index(int x, int y) const {
+    return static_cast<size_t>(y - stored_.top) * static_cast<size_t>(stored_.right - stored_.left) +
+           static_cast<size_t>(x - stored_.left);
+  }
+  // Pixels x0 to x1 (exclusive, inside the raster) of row y, to `out`.
+  void ReadRow(int y, int x0, int x1, uint32_t* out) const;
+  // Fills `parts` (inside the raster, not overlapping, all within `box`).
+  void FillParts(const Rect& box, const std::vector<Rect>& parts, uint32_t pixel);
+
   int width_ = 0, height_ = 0;
-  std::vector<uint32_t> pixels_;
+  uint32_t background_ = 0xFF000000u;
+  mutable Rect stored_;
+  mutable std::vector<uint32_t> pixels_;
 };
 
 }  // namespace platform

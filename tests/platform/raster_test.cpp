@@ -1,6 +1,7 @@
 // Pixel images: drawing and clipping, and pictures read from XPM.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <stdexcept>
@@ -118,6 +119,163 @@ TEST(Raster, CopyMatchesThePixelRule) {
     ASSERT_EQ(dest, expected) << "block " << sx << "," << sy << " " << w << "x" << h << " to "
                               << dx << "," << dy;
   }
+}
+
+// Pixel for pixel, by reading each one.
+bool SamePixels(const Raster& a, const Raster& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      if (a.At(x, y) != b.At(x, y)) return false;
+  return true;
+}
+
+// The plain rules, pixel by pixel with At and Set, on a raster that keeps
+// every pixel one by one.
+struct PixelModel {
+  Raster r;
+  bool Inside(const Region* clip, int x, int y) const { return !clip || clip->Contains(x, y); }
+  void FillRect(const Rect& area, uint32_t pixel, const Region* clip) {
+    for (int y = std::max(area.top, 0); y < std::min(area.bottom, r.Height()); ++y)
+      for (int x = std::max(area.left, 0); x < std::min(area.right, r.Width()); ++x)
+        if (Inside(clip, x, y)) r.Set(x, y, pixel);
+  }
+  void FillRegion(const Region& area, uint32_t pixel, const Region* clip) {
+    for (int y = 0; y < r.Height(); ++y)
+      for (int x = 0; x < r.Width(); ++x)
+        if (area.Contains(x, y) && Inside(clip, x, y)) r.Set(x, y, pixel);
+  }
+  void Copy(const Raster& source, int sx, int sy, int w, int h, int dx, int dy, const Region* clip) {
+    const Raster from = source;  // onto itself: read what was there before
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        int fx = sx + x, fy = sy + y;
+        if (fx >= 0 && fy >= 0 && fx < from.Width() && fy < from.Height() && Inside(clip, dx + x, dy + y))
+          r.Set(dx + x, dy + y, from.At(fx, fy));
+      }
+  }
+  void Resize(int w, int h, uint32_t fill) {
+    Raster resized(w, h, fill);
+    resized.Data();
+    for (int y = 0; y < std::min(h, r.Height()); ++y)
+      for (int x = 0; x < std::min(w, r.Width()); ++x) resized.Set(x, y, r.At(x, y));
+    r = resized;
+  }
+};
+
+// A raster keeps pixels one by one only where it was drawn on; however it
+// keeps them, drawing gives the pixels of the plain rules. Rasters reach
+// past the 64-pixel blocks the stored part grows by, and three colours make
+// steps in the background colour common.
+TEST(Raster, KeepingOnlyTheDrawnPartChangesNoPixel) {
+  const unsigned seed = std::random_device{}();
+  std::printf("seed %u\n", seed);
+  std::mt19937 random(seed);
+  auto number = [&](int lo, int hi) { return std::uniform_int_distribution(lo, hi)(random); };
+  const uint32_t colours[] = {kInk, kPaper, 0xFF00FF00u};
+  auto colour = [&] { return colours[number(0, 2)]; };
+  auto rect = [&](int w, int h) {
+    int l = number(-10, w + 5), t = number(-10, h + 5);
+    return Rect{l, t, l + number(0, w + 10), t + number(0, h + 10)};
+  };
+  auto region = [&](int w, int h) {
+    std::vector<Rect> parts;
+    for (int k = number(1, 4); k > 0; --k) parts.push_back(rect(w, h));
+    return Region::FromRects(parts);
+  };
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round));
+    Raster kept(number(1, 100), number(1, 100), colour());
+    PixelModel model{kept};
+    model.r.Data();
+    for (int step = 0; step < 25; ++step) {
+      const int w = kept.Width(), h = kept.Height();
+      const Region clip = region(w, h);
+      const Region* clipped = number(0, 2) == 0 ? &clip : nullptr;
+      const uint32_t pixel = colour();
+      const int kind = number(0, 8);
+      SCOPED_TRACE("step " + std::to_string(step) + " kind " + std::to_string(kind));
+      switch (kind) {
+        case 0:
+          kept.Fill(pixel, clipped);
+          model.FillRect({0, 0, w, h}, pixel, clipped);
+          break;
+        case 1: {
+          Rect r = rect(w, h);
+          kept.FillRect(r, pixel, clipped);
+          model.FillRect(r, pixel, clipped);
+          break;
+        }
+        case 2: {
+          Region area = region(w, h);
+          kept.FillRegion(area, pixel, clipped);
+          model.FillRegion(area, pixel, clipped);
+          break;
+        }
+        case 3: {  // from another raster, one colour or partly drawn on
+          Raster other(number(1, 100), number(1, 100), colour());
+          if (number(0, 1) == 0) other.FillRect(rect(other.Width(), other.Height()), colour());
+          int sx = number(-10, 100), sy = number(-10, 100), bw = number(0, 120), bh = number(0, 120);
+          int dx = number(-10, w), dy = number(-10, h);
+          kept.Copy(other, sx, sy, bw, bh, dx, dy, clipped);
+          model.Copy(other, sx, sy, bw, bh, dx, dy, clipped);
+          break;
+        }
+        case 4: {  // onto itself
+          int sx = number(-10, w), sy = number(-10, h), bw = number(0, w + 10), bh = number(0, h + 10);
+          int dx = number(-10, w), dy = number(-10, h);
+          kept.Copy(kept, sx, sy, bw, bh, dx, dy, clipped);
+          model.Copy(model.r, sx, sy, bw, bh, dx, dy, clipped);
+          break;
+        }
+        case 5: {  // the line's own pixels are the other test's; here where they go
+          int x1 = number(-20, w + 20), y1 = number(-20, h + 20), x2 = number(-20, w + 20), y2 = number(-20, h + 20);
+          kept.Line(x1, y1, x2, y2, pixel, clipped);
+          model.r.Line(x1, y1, x2, y2, pixel, clipped);
+          break;
+        }
+        case 6: {
+          int x = number(-2, w + 1), y = number(-2, h + 1);
+          kept.Set(x, y, pixel);
+          model.r.Set(x, y, pixel);
+          break;
+        }
+        case 7: {
+          int nw = number(0, 100), nh = number(0, 100);
+          kept.Resize(nw, nh, pixel);
+          model.Resize(nw, nh, pixel);
+          break;
+        }
+        case 8: {  // written through Data, as a desktop backend may
+          if (w * h == 0) break;
+          size_t i = static_cast<size_t>(number(0, w * h - 1));
+          kept.Data()[i] = pixel;
+          model.r.Data()[i] = pixel;
+          break;
+        }
+      }
+      ASSERT_TRUE(SamePixels(kept, model.r));
+      ASSERT_EQ(kept, model.r);
+      ASSERT_EQ(kept.Count(pixel), model.r.Count(pixel));
+    }
+    if (!kept.Empty()) {
+      kept.Set(0, 0, kept.At(0, 0) == kInk ? kPaper : kInk);
+      EXPECT_FALSE(kept == model.r) << "rasters that differ in a pixel compare equal";
+    }
+  }
+}
+
+TEST(Raster, AFilledRasterKeepsNoPixelOneByOne) {
+  Raster screen(1280, 800, kPaper);
+  EXPECT_TRUE(screen.Stored() == Rect{}) << "a new raster";
+  screen.FillRect({600, 700, 613, 727}, kInk);
+  Rect stored = screen.Stored();
+  EXPECT_TRUE(stored.left <= 600 && stored.top <= 700 && stored.right >= 613 && stored.bottom >= 727);
+  EXPECT_LE((stored.right - stored.left) * (stored.bottom - stored.top), 128 * 128)
+      << "a drawn box keeps about its own size";
+  screen.Fill(kInk);
+  EXPECT_TRUE(screen.Stored() == Rect{}) << "a raster filled whole";
+  EXPECT_EQ(screen.Count(kInk), 1280 * 800);
 }
 
 // ------------------------------------------------------------------- XPM
