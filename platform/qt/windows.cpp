@@ -44,10 +44,21 @@ QRegion ShapeOf(const Window& w) {
   return shape;
 }
 
-// Only `area` of it: a screen-sized image is copied no further than needed.
+// Only `area` of it, and of that only the part the image keeps pixel by
+// pixel is copied: the rest is one colour (raster.h).
 void DrawImage(QPainter& painter, const Window& w, const QRect& area) {
-  QRect part = area & QRect(0, 0, w.image.Width(), w.image.Height());
-  if (!part.isEmpty()) painter.drawImage(part.topLeft(), View(w.image), part);
+  const Raster& image = w.image;
+  const QRect part = area & QRect(0, 0, image.Width(), image.Height());
+  if (part.isEmpty()) return;
+  const Rect kept = image.Stored();
+  const QRect stored = kept.right > kept.left ? ToQRect(kept) & part : QRect();
+  for (const QRect& plain : QRegion(part).subtracted(stored))
+    painter.fillRect(plain, QColor::fromRgb(image.Background()));
+  if (stored.isEmpty()) return;
+  const int width = kept.right - kept.left;
+  const QImage pixels(reinterpret_cast<const uchar*>(image.StoredData()), width, kept.bottom - kept.top,
+                      width * 4, QImage::Format_RGB32);
+  painter.drawImage(stored.topLeft(), pixels, stored.translated(-kept.left, -kept.top));
 }
 
 // A designed control's place (twips in the client area) in pixels.
