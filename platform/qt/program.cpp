@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/qt/backend.h"
+#include "platform/qt/signals.h"
 #include "platform/qt/text.h"
 #include "platform/system.h"
 
@@ -47,6 +48,7 @@ int RunProgram(int argc, char** argv, Form& startup) {
   // The dialog is often the only managed window; closing it must not quit.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setFont(qt::ToQFont(Font{}));  // menus and message boxes too
+  qt::ReportCountsOnSignal();
 
   qt::Backend backend;
   g_backend = &backend;
