@@ -23,6 +23,19 @@
 #include "platform/qt/windows.h"
 #include "platform/qt/x11.h"
 
+// A build with AddressSanitizer checks for leaks at exit; End's _exit skips
+// that, so End runs the check itself.
+#if defined(__SANITIZE_ADDRESS__)
+#define SEESAW_LEAK_CHECK_AT_END 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SEESAW_LEAK_CHECK_AT_END 1
+#endif
+#endif
+#ifdef SEESAW_LEAK_CHECK_AT_END
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace platform::qt {
 
 namespace {
@@ -536,6 +549,11 @@ void Backend::End() {
   timers_.NoteEffect();
   std::fflush(nullptr);
   FlushX();
+#ifdef SEESAW_LEAK_CHECK_AT_END
+  // Everything still held is reachable from here; a leak ends the program
+  // with the sanitizer's report and its exit code instead of 0.
+  __lsan_do_leak_check();
+#endif
   _exit(0);
 }
 

@@ -10,6 +10,7 @@ happens. Only /usr/bin/python3 is sure to see Debian's python3-xlib.
 
 import argparse
 import os
+import re
 import select
 import shutil
 import signal
@@ -22,6 +23,9 @@ from Xlib.ext import shape as xshape
 
 PROGRAM_NAME = "seesaw-troupe"
 RECORD_NAME = PROGRAM_NAME + ".ini"
+
+# What the program prints on stderr when it gets SIGUSR1.
+LIVE_COUNTS = re.compile(r"^live regions: (\d+) brushes: (\d+)$", re.M)
 
 # What a sanitizer writes when it finds a fault.
 SANITIZER_MARKS = ("runtime error", "AddressSanitizer", "LeakSanitizer", "UndefinedBehaviorSanitizer")
@@ -412,6 +416,10 @@ class Program:
         env["ASAN_OPTIONS"] = ":".join(asan + ["halt_on_error=1"])
         env["UBSAN_OPTIONS"] = ":".join(
             filter(None, [os.environ.get("UBSAN_OPTIONS"), "halt_on_error=1", "print_stacktrace=1"]))
+        # The leak check at the program's end: system libraries keep memory
+        # of their own until the process goes.
+        env["LSAN_OPTIONS"] = ":".join(
+            filter(None, [os.environ.get("LSAN_OPTIONS"), "suppressions=" + os.path.join(HERE, "lsan.supp")]))
         self.proc = session.spawn([self.path], self.log_name, env=session.env(env), cwd=session.work)
 
     @property
@@ -438,6 +446,21 @@ class Program:
     def output(self, limit=4000):
         """The end of what the program wrote (all of it with limit None)."""
         return self.session.log(self.log_name, limit)
+
+    def live_counts(self, timeout=10):
+        """(regions, brushes) alive in the program now: sends it SIGUSR1 and
+        waits for the line it prints in answer."""
+        def reports():
+            text = self.output(limit=None)
+            # A line still being written is not counted yet.
+            return LIVE_COUNTS.findall(text[:text.rfind("\n") + 1])
+
+        before = len(reports())
+        self.check_alive()
+        os.kill(self.proc.pid, signal.SIGUSR1)
+        found = wait_for("the program's live counts on SIGUSR1", lambda: reports()[before:], timeout)
+        regions, brushes = found[0]
+        return int(regions), int(brushes)
 
     def check_alive(self):
         check(self.running(), f"the program ended (status {self.proc.returncode}):\n{self.output()}")

@@ -4,7 +4,8 @@ and releases of every button, clicks, holds and drags on every window and
 beside them, the menu opened and dismissed, the version dialog opened and
 closed. Bounded in count and in time. Afterwards the program still runs,
 comes to rest with its windows in their shapes, a throw still launches the
-performer, and its memory has not grown with the storm.
+performer, it holds as many regions and brushes as before the storm, and its
+memory has not grown with the storm.
 
 Input goes through the XTEST extension directly (what xdotool uses), so that
 thousands of actions fit in a couple of minutes; the random sequence is
@@ -219,6 +220,16 @@ class Storm:
         return done
 
 
+def resting_counts(session, program):
+    """The program's live regions and brushes once it rests with the game's
+    windows only: no balloon, menu or dialog."""
+    e2e.wait_for("the balloon gone", lambda: session.find(BALLOON) is None, 10)
+    check(session.find(VERSION_DIALOG) is None, "the version dialog is open")
+    shown = {t for t in TITLES if session.find(t)}
+    check(shown == {"Form1", "Form2", "Form3", "Form4"}, f"the windows shown at rest are {sorted(shown)}")
+    return program.live_counts()
+
+
 def scenario(session, args):
     seed = args.seed if args.seed is not None else random.SystemRandom().randrange(1 << 31)
     print(f"storm seed {seed} (--seed {seed} repeats it)", flush=True)
@@ -226,6 +237,9 @@ def scenario(session, args):
     check(session.x.has_extension("XTEST"), "the X server has no XTEST extension")
     program, layout, wins = game.start(session)
     pid = program.proc.pid
+    # The stack stands from the start, so that the same windows show before
+    # and after the storm, whatever it throws.
+    game.throw_first(session, layout, wins)
 
     storm = Storm(session, program, random.Random(seed))
     storm.known = session.mapped_top_levels()  # the game's windows, before any pop-up
@@ -236,6 +250,8 @@ def scenario(session, args):
     storm.version_dialog()
     warm = storm.run(max(1, args.actions // 10), args.seconds / 10)
     game.wait_idle(session, layout, wins, 60)
+    storm.dismiss_menu()
+    counts_before = resting_counts(session, program)
     rss_before = rss_kb(pid)
     started = time.monotonic()
     done = warm + storm.run(args.actions - warm, args.seconds)
@@ -246,13 +262,17 @@ def scenario(session, args):
     check(session.find(VERSION_DIALOG) is None, "the version dialog is left open")
     game.wait_idle(session, layout, wins, 60)
     stack = session.find("Form3")
-    if stack:
-        outline = session.outline(stack)
-        check(outline, "the stack window has lost its shape")
-        # The window covers only the blocks the stack can show (a few
-        # performers wide); a lost shape would show all of it.
-        _, _, w, h = session.geometry(stack)
-        check(len(outline) < w * h // 2, "the stack window's outline covers most of its rectangle")
+    check(stack, "the stack window is gone")
+    outline = session.outline(stack)
+    check(outline, "the stack window has lost its shape")
+    # The window covers only the blocks the stack can show (a few
+    # performers wide); a lost shape would show all of it.
+    _, _, w, h = session.geometry(stack)
+    check(len(outline) < w * h // 2, "the stack window's outline covers most of its rectangle")
+    counts_after = resting_counts(session, program)
+    print(f"live (regions, brushes) {counts_before} before the storm, {counts_after} after it")
+    check(counts_after == counts_before,
+          f"the program held {counts_before} (regions, brushes) before the storm and {counts_after} after it")
     rss_after = rss_kb(pid)
     print(f"resident memory {rss_before} kB before the storm, {rss_after} kB after it")
     if not args.sanitized:
@@ -261,7 +281,7 @@ def scenario(session, args):
 
     # It still answers: a throw tips the seesaw and launches the performer.
     # The weight is taken where no stacked performer stands in front of it.
-    covered = session.outline(stack) if stack else set()
+    covered = session.outline(stack)
     wx, wy = layout.weight
     grips = sorted((x, y) for x, y in shapes.pixels(shapes.WEIGHT) if (wx + x, wy + y) not in covered)
     check(grips, "the stack stands in front of the whole weight")
