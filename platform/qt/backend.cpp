@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -403,11 +404,12 @@ void Backend::Repaint(const Window& w, QRect area) {
   if (!area.isEmpty()) native->widget->update(area.translated(-native->view.topLeft()));
 }
 
+// What the window system reports now, not what the widget last heard of:
+// the frame may have come without a move of the client area.
 void Backend::RememberFrame(const QWidget& dialog) {
-  if (!dialog.isVisible()) return;
-  QRect frame = dialog.frameGeometry(), client = dialog.geometry();
-  dialog_frame_ = {client.left() - frame.left(), client.top() - frame.top(),
-                   frame.right() - client.right(), frame.bottom() - client.bottom()};
+  if (!dialog.isVisible() || !dialog.windowHandle()) return;
+  QMargins frame = dialog.windowHandle()->frameMargins();
+  dialog_frame_ = {frame.left(), frame.top(), frame.right(), frame.bottom()};
 }
 
 void Backend::DialogMoved(HWND window, QPoint client) {
@@ -415,7 +417,25 @@ void Backend::DialogMoved(HWND window, QPoint client) {
   Window* w = detail::WindowFromHandle(window);
   if (!w) return;
   Rect r = w->PixelRect();
-  if (client != QPoint(r.left, r.top)) detail::WindowMovedByUser(window, client.x(), client.y());
+  if (client != QPoint(r.left, r.top)) {
+    detail::WindowMovedByUser(window, client.x(), client.y());
+    return;
+  }
+  // The first dialog was centred before any frame was known. Once the
+  // window manager has put one around it, it is centred again with it, as
+  // long as it stands where the centring without a frame put it.
+  Native* native = NativeOf(*w);
+  if (dialog_frame_ != Rect{} || !native || !native->widget || !Screen()) return;
+  RememberFrame(*native->widget);
+  const Rect& frame = dialog_frame_;
+  if (frame == Rect{} || w->form->Design().start_up_position != 2) return;
+  const QSize screen = Screen()->geometry().size();
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  if (QPoint(r.left, r.top) != QPoint((screen.width() - width) / 2, (screen.height() - height) / 2)) return;
+  int x = (screen.width() - (width + frame.left + frame.right)) / 2 + frame.left;
+  int y = (screen.height() - (height + frame.top + frame.bottom)) / 2 + frame.top;
+  detail::WindowMovedByUser(window, x, y);
+  ApplyView(*w);
 }
 
 // -------------------------------------------------------------------- text

@@ -1,5 +1,7 @@
 #include "platform/qt/windows.h"
 
+#include <xcb/xcb.h>
+
 #include <QCloseEvent>
 #include <QIcon>
 #include <QImage>
@@ -10,6 +12,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <cstdlib>
 
@@ -253,6 +256,21 @@ void DialogWidget::closeEvent(QCloseEvent* event) {
 void DialogWidget::moveEvent(QMoveEvent* event) {
   QDialog::moveEvent(event);
   if (window_ != 0 && isVisible()) backend_.DialogMoved(window_, geometry().topLeft());
+}
+
+// A window manager that frames the dialog reparents it and then sends it a
+// configure notification, often with the client area where it was: no move
+// for Qt to report, but the frame is there. The backend looks once Qt has
+// read the notification.
+bool DialogWidget::nativeEvent(const QByteArray& type, void* message, qintptr* result) {
+  if (type == "xcb_generic_event_t") {
+    uint8_t kind = static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f;
+    if (kind == XCB_REPARENT_NOTIFY || kind == XCB_CONFIGURE_NOTIFY)
+      QTimer::singleShot(0, this, [this] {
+        if (window_ != 0 && isVisible()) backend_.DialogMoved(window_, geometry().topLeft());
+      });
+  }
+  return QDialog::nativeEvent(type, message, result);
 }
 
 }  // namespace platform::qt

@@ -61,6 +61,7 @@ class DialogWidget : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  bool nativeEvent(const QByteArray& type, void* message, qintptr* result) override;
   // Esc presses the cancel button, if the form has one, and never closes
   // the dialog on its own.
   void reject() override {}
