@@ -81,7 +81,8 @@ class Backend final : public Driver {
   // ------------------------------------------------------ from the widgets
   // `origin` is the pixel of the form at the widget's top-left corner.
   void MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent& event, QPoint origin);
-  // The window manager moved a dialog; its client area is now at `client`.
+  // The window manager moved or framed a dialog; its client area is now at
+  // `client`. The first frame re-centres a dialog that was centred without it.
   void DialogMoved(HWND window, QPoint client);
   // A dialog's button, key or close box is about to run program code.
   void ProgramEntered() { timers_.ProgramEntered(); }
