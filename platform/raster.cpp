@@ -9,20 +9,6 @@ namespace platform {
 
 namespace {
 
-Rect Cut(const Rect& a, const Rect& b) {
-  Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-         std::min(a.bottom, b.bottom)};
-  if (r.right <= r.left || r.bottom <= r.top) return {};
-  return r;
-}
-
-bool IsEmpty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-bool Encloses(const Rect& outer, const Rect& inner) {
-  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
-         outer.bottom >= inner.bottom;
-}
-
 size_t Area(const Rect& r) {
   return static_cast<size_t>(r.right - r.left) * static_cast<size_t>(r.bottom - r.top);
 }
@@ -55,16 +41,16 @@ const uint32_t* Raster::Data() const {
 }
 
 void Raster::Store(const Rect& wanted) const {
-  Rect box = Cut(wanted, Whole());
-  if (IsEmpty(box) || (!IsEmpty(stored_) && Encloses(stored_, box))) return;
-  if (IsEmpty(stored_)) {
-    stored_ = Cut(Blocks(box), Whole());
+  Rect box = CutRect(wanted, Whole());
+  if (IsEmptyRect(box) || (!IsEmptyRect(stored_) && Encloses(stored_, box))) return;
+  if (IsEmptyRect(stored_)) {
+    stored_ = CutRect(Blocks(box), Whole());
     pixels_.assign(Area(stored_), background_);  // keeps the memory it had
     return;
   }
   Rect grown{std::min(stored_.left, box.left), std::min(stored_.top, box.top),
              std::max(stored_.right, box.right), std::max(stored_.bottom, box.bottom)};
-  grown = Cut(Blocks(grown), Whole());
+  grown = CutRect(Blocks(grown), Whole());
   std::vector<uint32_t> pixels(Area(grown), background_);
   const size_t old_width = static_cast<size_t>(stored_.right - stored_.left);
   const size_t new_width = static_cast<size_t>(grown.right - grown.left);
@@ -102,11 +88,11 @@ void Raster::Set(int x, int y, uint32_t pixel) {
 
 void Raster::Resize(int width, int height, uint32_t fill) {
   Raster resized(width, height, fill);
-  Rect shared = Cut(Whole(), resized.Whole());
-  if (!IsEmpty(shared)) {
+  Rect shared = CutRect(Whole(), resized.Whole());
+  if (!IsEmptyRect(shared)) {
     if (background_ != fill) resized.FillRect(shared, background_);
-    Rect kept = Cut(stored_, shared);
-    if (!IsEmpty(kept)) {
+    Rect kept = CutRect(stored_, shared);
+    if (!IsEmptyRect(kept)) {
       resized.Store(kept);
       for (int y = kept.top; y < kept.bottom; ++y)
         std::copy_n(&pixels_[Index(kept.left, y)], kept.right - kept.left,
@@ -127,15 +113,15 @@ void Raster::FillParts(const Rect& box, const std::vector<Rect>& parts, uint32_t
   // Pixels outside the stored box hold the background already.
   if (pixel != background_) Store(box);
   for (const Rect& part : parts) {
-    Rect inside = Cut(part, stored_);
+    Rect inside = CutRect(part, stored_);
     for (int y = inside.top; y < inside.bottom; ++y)
       std::fill_n(&pixels_[Index(inside.left, y)], inside.right - inside.left, pixel);
   }
 }
 
 void Raster::FillRect(const Rect& r, uint32_t pixel, const Region* clip) {
-  Rect area = Cut(r, Whole());
-  if (IsEmpty(area)) return;
+  Rect area = CutRect(r, Whole());
+  if (IsEmptyRect(area)) return;
   if (!clip) {
     if (area == Whole()) return Fill(pixel);
     return FillParts(area, {area}, pixel);
@@ -144,8 +130,8 @@ void Raster::FillRect(const Rect& r, uint32_t pixel, const Region* clip) {
   std::vector<Rect> parts;
   Rect box{};
   for (const Rect& c : clip->Rects()) {
-    Rect part = Cut(area, c);
-    if (IsEmpty(part)) continue;
+    Rect part = CutRect(area, c);
+    if (IsEmptyRect(part)) continue;
     box = parts.empty() ? part
                         : Rect{std::min(box.left, part.left), std::min(box.top, part.top),
                                std::max(box.right, part.right), std::max(box.bottom, part.bottom)};
@@ -159,10 +145,10 @@ void Raster::FillRegion(const Region& region, uint32_t pixel, const Region* clip
   const Region& area = clip ? inside : region;
   std::vector<Rect> parts;
   for (const Rect& r : area.Rects()) {
-    Rect part = Cut(r, Whole());
-    if (!IsEmpty(part)) parts.push_back(part);
+    Rect part = CutRect(r, Whole());
+    if (!IsEmptyRect(part)) parts.push_back(part);
   }
-  if (!parts.empty()) FillParts(Cut(area.Box(), Whole()), parts, pixel);
+  if (!parts.empty()) FillParts(CutRect(area.Box(), Whole()), parts, pixel);
 }
 
 void Raster::Copy(const Raster& src, int sx, int sy, int w, int h, int dx, int dy,
@@ -187,7 +173,7 @@ void Raster::Copy(const Raster& src, int sx, int sy, int w, int h, int dx, int d
                   static_cast<int32_t>(right + shift_x), static_cast<int32_t>(bottom + shift_y)};
 
   // A block wholly outside the source's stored box is one colour.
-  if (IsEmpty(Cut(from, src.stored_))) return FillRect(dest, src.background_, clip);
+  if (IsEmptyRect(CutRect(from, src.stored_))) return FillRect(dest, src.background_, clip);
 
   // Copying within one raster reads from a snapshot of the block.
   Raster snapshot;
@@ -209,8 +195,8 @@ void Raster::Copy(const Raster& src, int sx, int sy, int w, int h, int dx, int d
     parts.push_back(dest);
   } else {
     for (const Rect& c : clip->Rects()) {
-      Rect part = Cut(dest, c);
-      if (!IsEmpty(part)) parts.push_back(part);
+      Rect part = CutRect(dest, c);
+      if (!IsEmptyRect(part)) parts.push_back(part);
     }
     if (parts.empty()) return;
   }
@@ -231,7 +217,7 @@ void Raster::Line(int x1, int y1, int x2, int y2, uint32_t pixel, const Region* 
     auto in_raster = [](int64_t v, int size) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, size)); };
     Rect box{in_raster(std::min(x1, x2), width_), in_raster(std::min(y1, y2), height_),
              in_raster(int64_t{std::max(x1, x2)} + 1, width_), in_raster(int64_t{std::max(y1, y2)} + 1, height_)};
-    Store(Cut(box, clip ? clip->Box() : Whole()));
+    Store(CutRect(box, clip ? clip->Box() : Whole()));
   }
   // Bresenham over the major axis; the end point itself is not drawn.
   int64_t dx = std::llabs(int64_t{x2} - x1), dy = -std::llabs(int64_t{y2} - y1);
@@ -256,7 +242,7 @@ void Raster::Line(int x1, int y1, int x2, int y2, uint32_t pixel, const Region* 
 
 int Raster::Count(uint32_t pixel) const {
   size_t count = static_cast<size_t>(std::count(pixels_.begin(), pixels_.end(), pixel));
-  if (pixel == background_) count += Area(Whole()) - (IsEmpty(stored_) ? 0 : Area(stored_));
+  if (pixel == background_) count += Area(Whole()) - (IsEmptyRect(stored_) ? 0 : Area(stored_));
   return static_cast<int>(count);
 }
 

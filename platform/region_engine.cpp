@@ -7,8 +7,6 @@
 namespace platform {
 namespace {
 
-bool IsEmptyRect(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
-
 // One past the last rectangle of the band that starts at `begin`.
 size_t BandEnd(std::span<const Rect> rects, size_t begin) {
   size_t end = begin;
@@ -171,11 +169,6 @@ std::vector<Rect> Combine(std::span<const Rect> a, std::span<const Rect> b, Oper
   std::vector<Rect> result = out.Take();
   assert(Region::IsCanonical(result));
   return result;
-}
-
-bool Encloses(const Rect& outer, const Rect& inner) {
-  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
-         outer.bottom >= inner.bottom;
 }
 
 // Rectangles sorted by top; not too many, so that the number of active

@@ -25,6 +25,21 @@ struct Rect {
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// Rectangles are half-open: right and bottom lie just outside.
+inline bool IsEmptyRect(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// What two rectangles share; all zero when nothing.
+inline Rect CutRect(const Rect& a, const Rect& b) {
+  Rect r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+         a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+  return IsEmptyRect(r) ? Rect{} : r;
+}
+
+inline bool Encloses(const Rect& outer, const Rect& inner) {
+  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
+         outer.bottom >= inner.bottom;
+}
+
 // A transform for ExtCreateRegion; only the identity is supported.
 struct XFORM {
   float eM11 = 1, eM12 = 0, eM21 = 0, eM22 = 1, eDx = 0, eDy = 0;

@@ -49,14 +49,6 @@ constexpr int kViewBlock = 64;
 int BlockDown(int v) { return v >= 0 ? v / kViewBlock * kViewBlock : -((-v + kViewBlock - 1) / kViewBlock * kViewBlock); }
 int BlockUp(int v) { return -BlockDown(-v); }
 
-Rect Cut(const Rect& a, const Rect& b) {
-  Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-         std::min(a.bottom, b.bottom)};
-  if (r.right <= r.left || r.bottom <= r.top) return {};
-  return r;
-}
-
-bool IsEmpty(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 
 // The screens' whole area, in pixels.
@@ -72,8 +64,8 @@ std::vector<Rect> ShapeInView(const std::vector<Rect>& outline, const Rect& view
   std::vector<Rect> shape;
   for (const Rect& r : outline) {
     if (r.top >= view.bottom) break;
-    Rect part = Cut(r, view);
-    if (IsEmpty(part)) continue;
+    Rect part = CutRect(r, view);
+    if (IsEmptyRect(part)) continue;
     shape.push_back({part.left - view.left, part.top - view.top, part.right - view.left,
                      part.bottom - view.top});
   }
@@ -316,7 +308,7 @@ void Backend::ApplyView(Window& w) {
   const std::vector<Rect> none;
   const std::vector<Rect>& outline_rects = outline ? outline->Rects() : none;
   Rect view = size;
-  bool shows_nothing = IsEmpty(size);
+  bool shows_nothing = IsEmptyRect(size);
   if (w.kind != Window::Kind::Dialog) {
     // The screen in the form's pixels, in 64 bits: a form flown far away
     // is still somewhere.
@@ -324,11 +316,11 @@ void Backend::ApplyView(Window& w) {
     const int64_t sl = int64_t{screen.left} - form.left, st = int64_t{screen.top} - form.top;
     const int64_t sr = int64_t{screen.right} - form.left, sb = int64_t{screen.bottom} - form.top;
     auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -(1 << 30), 1 << 30)); };
-    Rect on_screen = Cut(size, {clamp(sl), clamp(st), clamp(sr), clamp(sb)});
-    Rect shows = w.outline != 0 ? Cut(outline ? outline->Box() : Rect{}, on_screen) : on_screen;
-    view = Cut({BlockDown(shows.left), BlockDown(shows.top), BlockUp(shows.right), BlockUp(shows.bottom)},
+    Rect on_screen = CutRect(size, {clamp(sl), clamp(st), clamp(sr), clamp(sb)});
+    Rect shows = w.outline != 0 ? CutRect(outline ? outline->Box() : Rect{}, on_screen) : on_screen;
+    view = CutRect({BlockDown(shows.left), BlockDown(shows.top), BlockUp(shows.right), BlockUp(shows.bottom)},
                on_screen);
-    shows_nothing = IsEmpty(view);
+    shows_nothing = IsEmptyRect(view);
     if (shows_nothing) {
       // Nothing of it can show: a pixel on the screen that shows nothing
       // keeps the window in its place in the stacking order.
@@ -336,7 +328,7 @@ void Backend::ApplyView(Window& w) {
       int y = std::clamp(form.top, screen.top, std::max(screen.top, screen.bottom - 1));
       view = {x - form.left, y - form.top, x - form.left + 1, y - form.top + 1};
     }
-  } else if (IsEmpty(view)) {
+  } else if (IsEmptyRect(view)) {
     view = {0, 0, 1, 1};
   }
   std::optional<std::vector<Rect>> shape;  // none: the whole view shows
