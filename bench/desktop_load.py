@@ -2,7 +2,8 @@
 """What the running program costs on a desktop: CPU of the program and of
 the X server over a stretch of time, and the program's resident memory, on
 a 1280x800 virtual screen (Xvfb). The game idle with an empty stack, the
-game with a full stack of 100 swaying, and two small desktop toys as peers.
+game with a full stack of 100 swaying (also under a compositor, xcompmgr,
+whose CPU counts with the X server's), and two small desktop toys as peers.
 
   desktop_load.py --program seesaw-troupe --fullstack seesaw-fullstack [--seconds 20]
 
@@ -81,14 +82,19 @@ def start_xvfb(work):
     return xvfb, ":" + number.decode().strip()
 
 
-def measure(name, argv, copy, seconds, work):
-    """Runs argv on a fresh screen; returns its figures."""
+def measure(name, argv, copy, seconds, work, compositor=None):
+    """Runs argv on a fresh screen, with the compositor when one is named;
+    returns its figures."""
     xvfb, display = start_xvfb(work)
     env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", HOME=work,
                XDG_CONFIG_HOME=work, XDG_RUNTIME_DIR=work)
     env.pop("WAYLAND_DISPLAY", None)
-    program = None
+    program = composer = None
     try:
+        if compositor:
+            composer = subprocess.Popen([tool(compositor)], env=env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(1)  # redirecting the screen before any window shows
         if argv:
             folder = tempfile.mkdtemp(dir=work)
             if copy:  # the game's record file lies beside it
@@ -99,16 +105,20 @@ def measure(name, argv, copy, seconds, work):
         time.sleep(4)  # started, shown, settled
         if program and program.poll() is not None:
             sys.exit(f"{name}: ended at once (status {program.returncode})")
-        before = [Sample(p.pid) for p in (program, xvfb) if p]
+        watched = [p for p in (program, xvfb, composer) if p]
+        before = [Sample(p.pid) for p in watched]
         time.sleep(seconds)
-        after = [Sample(p.pid) for p in (program, xvfb) if p]
+        after = [Sample(p.pid) for p in watched]
         figures = [b.percent(a) for b, a in zip(before, after)]
         if not program:
             figures.insert(0, (0.0, 0.0))
-        return {"name": name, "program": figures[0], "server": figures[1],
+        server = figures[1]
+        if composer:  # the compositor does the server's work of showing the windows
+            server = tuple(x + c for x, c in zip(server, figures[2]))
+        return {"name": name, "program": figures[0], "server": server,
                 "rss": rss_mb(program.pid) if program else 0.0}
     finally:
-        for p in (program, xvfb):
+        for p in (program, composer, xvfb):
             if p and p.poll() is None:
                 p.terminate()
                 try:
@@ -134,15 +144,17 @@ def main():
         ("X server alone", None, False),
         ("seesaw-troupe, idle, empty stack", [args.program], True),
         ("seesaw-troupe, 100 stacked, swaying", [args.fullstack], True),
+        ("the same under xcompmgr", [args.fullstack], True, "xcompmgr"),
         ("xpenguins", [tool("xpenguins")], False),
         ("oneko", [tool("oneko")], False),
     ]
     with tempfile.TemporaryDirectory(prefix="seesaw-bench.") as work:
-        results = [measure(name, argv, copy, args.seconds, work) for name, argv, copy in runs]
+        results = [measure(name, argv, copy, args.seconds, work, *rest) for name, argv, copy, *rest in runs]
 
     print(f"\nCPU in % of one core over {args.seconds:g} s on a 1280x800 Xvfb screen "
           f"(stat ticks / scheduler time), resident memory of the program:")
-    print(f"  {'':38} {'program':>15} {'X server':>15} {'together':>9} {'VmRSS':>9}")
+    print(f"  {'':38} {'program':>15} {'X server':>15} {'together':>9} {'VmRSS':>9}"
+          "   (under xcompmgr the X server's column holds xcompmgr too)")
     for r in results:
         (pt, ps), (st, ss) = r["program"], r["server"]
         print(f"  {r['name']:38} {pt:6.2f} /{ps:6.3f} {st:6.2f} /{ss:6.3f} {ps + ss:9.3f} {r['rss']:7.1f}MB")
@@ -163,12 +175,16 @@ def main():
               f"X server {ratio(full['server'][1] - base, p['server'][1] - base)}")
 
     together = full["program"][1] + full["server"][1] - base
+    composited = by["the same under xcompmgr"]
+    composited_together = composited["program"][1] + composited["server"][1] - base
     print("\nGoals:")
     print(f"  idle program below {IDLE_PROGRAM_GOAL}%: {idle['program'][1]:.3f}%"
           f" ({'met' if idle['program'][1] < IDLE_PROGRAM_GOAL else 'NOT met'})")
     print(f"  idle X server not measurable: {idle['server'][1] - base:+.3f}% beside the server alone")
     print(f"  swaying 100, program and server together below {SWAYING_TOGETHER_GOAL}%: {together:.2f}%"
-          f" ({'met' if together < SWAYING_TOGETHER_GOAL else 'NOT met'})")
+          f" ({'met' if together < SWAYING_TOGETHER_GOAL else 'NOT met'});"
+          f" under xcompmgr {composited_together:.2f}%"
+          f" ({'met' if composited_together < SWAYING_TOGETHER_GOAL else 'NOT met'})")
     worst = max(idle["rss"], full["rss"])
     print(f"  resident memory below {RSS_GOAL_MB} MB: {idle['rss']:.1f} MB idle, {full['rss']:.1f} MB with 100"
           f" ({'met' if worst < RSS_GOAL_MB else 'NOT met'})")

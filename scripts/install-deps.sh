@@ -9,7 +9,7 @@ build=(cmake g++ make pkg-config libpng-dev qt6-base-dev)
 fonts=(fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2)
 desktop=(xvfb xauth xdotool x11-utils imagemagick)
 test=(libgtest-dev libgmock-dev python3-xlib openbox tint2 clang libclang-rt-14-dev)
-bench=(libbenchmark-dev libpixman-1-dev python3 xpenguins oneko)
+bench=(libbenchmark-dev libpixman-1-dev python3 xpenguins oneko xcompmgr)
 # The Windows program: the cross compiler and ImageMagick for its icon, and
 # Wine (its 32-bit half an i386 package) to test it on a virtual screen.
 win32=(cmake make g++-mingw-w64-i686 imagemagick wine wine64 wine32:i386 xvfb xauth xdotool x11-utils
