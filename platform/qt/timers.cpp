@@ -40,6 +40,7 @@ void Timers::Changed(Timer& t) {
   }
   NoteEffect();
   StopHolding();
+  last_period_ = 0;  // a countdown restarted from outside starts a new rhythm
   r->due = now_() + milliseconds(r->interval);
   Arm();
 }
@@ -54,6 +55,7 @@ void Timers::Destroyed(Timer& t) {
 
 void Timers::ProgramEntered() {
   quiet_ticks_ = 0;
+  last_period_ = 0;  // the program's own code may change the rhythm
   if (!held_until_) return;
   RunDue(true);
   StopHolding();
@@ -82,7 +84,13 @@ Timers::Record* Timers::EarliestDueBy(Clock::time_point limit) {
 void Timers::Woken() {
   armed_ = false;
   RunDue(held_until_.has_value());
-  if (held_until_) held_until_ = now_() + kHoldFor;
+  if (held_until_ && !held_for_rhythm_) {
+    held_until_ = now_() + kHoldFor;  // still quiet: another while
+  } else if (held_until_ && *held_until_ <= now_()) {
+    // The tick the rhythm foretold did nothing: on time again.
+    held_until_.reset();
+    held_for_rhythm_ = false;
+  }
   Arm();
 }
 
@@ -111,16 +119,27 @@ bool Timers::Fire(Record& r, Clock::time_point at, bool catch_up) {
   // countdown when its handler returned.
   if (after && restarted) after->due = (catch_up && quiet ? at : now_()) + milliseconds(after->interval);
   if (!quiet) {
+    const int period = quiet_ticks_ + 1;
     StopHolding();
+    KeepRhythm(period, after);
   } else if (++quiet_ticks_ >= kQuietTicksBeforeHolding && !held_until_) {
     held_until_ = now_() + kHoldFor;
   }
   return quiet;
 }
 
+void Timers::KeepRhythm(int period, const Record* after) {
+  const bool steady = period == last_period_;
+  last_period_ = period;
+  if (!steady || period < 2 || period > kQuietTicksBeforeHolding || !after || !after->running) return;
+  held_until_ = after->due + milliseconds(after->interval) * (period - 1);
+  held_for_rhythm_ = true;
+}
+
 void Timers::StopHolding() {
   quiet_ticks_ = 0;
   held_until_.reset();
+  held_for_rhythm_ = false;
 }
 
 void Timers::Arm() {

@@ -16,6 +16,13 @@
 // else reaches the program (input, a window moved, a button, the menu's
 // choice) runs the held ticks first and brings them back on time, so the
 // program sees its ticks and its events in the order they happened.
+//
+// Ticks that do something every few ticks in a steady rhythm (a stack that
+// sways on every fourth) are held the same way between two of them: once
+// the same number of quiet ticks has come twice between two that did
+// something, the quiet ones before the next are held back and run with it,
+// on its time. A tick that breaks the rhythm shows at most that many ticks
+// late, once.
 #pragma once
 
 #include <chrono>
@@ -76,6 +83,9 @@ class Timers {
   void RunDue(bool catch_up);
   // Runs one tick that falls on `at`; true when it did nothing.
   bool Fire(Record& r, Clock::time_point at, bool catch_up);
+  // After a tick that did something: holds the quiet ticks before the next
+  // when the rhythm repeats.
+  void KeepRhythm(int period, const Record* after);
   void StopHolding();
   void Arm();
 
@@ -86,7 +96,9 @@ class Timers {
   uint64_t next_order_ = 0;
   uint64_t effects_ = 0;
   int quiet_ticks_ = 0;
+  int last_period_ = 0;  // ticks from one that did something to the next
   std::optional<Clock::time_point> held_until_;  // while ticks are held back
+  bool held_for_rhythm_ = false;                 // until the next tick in the rhythm
   Record* firing_ = nullptr;                     // whose handler runs now
   bool firing_restarted_ = false;                // it restarted its countdown
 };

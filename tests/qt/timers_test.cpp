@@ -216,3 +216,60 @@ TEST_F(TimersTest, OtherTimersTickInsideAHandlerThatHandlesEvents) {
   EXPECT_EQ(armed_inside, start + milliseconds(50)) << "while the first timer's handler pumps";
   slower.Unload();
 }
+
+TEST_F(TimersTest, TicksInASteadyRhythmWakeOnlyForTheOnesThatDoSomethingAndThoseComeOnTime) {
+  // Like a swaying stack: every fourth tick moves a window.
+  std::vector<TimePoint> moves;
+  clockwork.work = [&] {
+    if (clockwork.ticks.size() % 4 == 0) {
+      moves.push_back(now);
+      clockwork.Move(static_cast<float>(moves.size()), 0);
+    }
+  };
+  clockwork.Load();
+  RunFor(milliseconds(30 * 400));
+  // Every tick ran, in order.
+  EXPECT_EQ(clockwork.ticks.size(), TicksBy(start, now));
+  EXPECT_TRUE(std::is_sorted(clockwork.ticks.begin(), clockwork.ticks.end()));
+  // Each tick that moved came on its own time, 4 ticks after the last.
+  ASSERT_EQ(moves.size(), 100u);
+  for (size_t i = 0; i < moves.size(); ++i)
+    EXPECT_EQ(moves[i], start + milliseconds(30 * 4 * (i + 1))) << "move " << i;
+  // Once the rhythm has shown twice, one wake-up serves four ticks.
+  EXPECT_LE(wake_ups, 12 + 100);
+}
+
+TEST_F(TimersTest, ATickThatBreaksTheRhythmIsLateOnceAndTheTicksAreOnTimeAfterIt) {
+  std::vector<std::pair<size_t, TimePoint>> moves;  // tick number, clock
+  clockwork.work = [&] {
+    size_t tick = clockwork.ticks.size();
+    // Every fourth tick up to the 40th, then the 42nd and from there every tick.
+    if ((tick <= 40 && tick % 4 == 0) || tick >= 42) {
+      moves.emplace_back(tick, now);
+      clockwork.Move(static_cast<float>(tick), 0);
+    }
+  };
+  clockwork.Load();
+  RunFor(milliseconds(30 * 50));
+  // The 42nd was foretold quiet and ran when the 44th was due, the one the
+  // rhythm waited for; from there each tick comes one interval after the
+  // one before, as after any tick that took long.
+  ASSERT_EQ(clockwork.ticks.size(), 48u);
+  for (const auto& [tick, at] : moves) {
+    const int due_tick = tick <= 40 ? static_cast<int>(tick) : 44 + static_cast<int>(tick) - 42;
+    EXPECT_EQ(at, start + milliseconds(30 * due_tick)) << "tick " << tick;
+  }
+}
+
+TEST_F(TimersTest, WhatReachesTheProgramInTheMiddleOfARhythmRunsTheHeldTicksFirst) {
+  clockwork.work = [&] {
+    if (clockwork.ticks.size() % 4 == 0) clockwork.Move(static_cast<float>(clockwork.ticks.size()), 0);
+  };
+  clockwork.Load();
+  RunUntil(start + milliseconds(30 * 22 + 5));  // between ticks 22 and 23, 21 and 22 held
+  ASSERT_LT(clockwork.ticks.size(), 22u) << "the ticks are not held in the rhythm";
+  timers.ProgramEntered();
+  EXPECT_EQ(clockwork.ticks.size(), 22u);
+  ASSERT_TRUE(armed);
+  EXPECT_EQ(*armed, start + milliseconds(30 * 23));
+}
