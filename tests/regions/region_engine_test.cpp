@@ -9,19 +9,17 @@
 #include <vector>
 
 #include "tests/regions/pixel_model.h"
+#include "tests/regions/region_blocks.h"
 
 using platform::Rect;
 using platform::Region;
+using region_test::kWeight;
 using region_test::PixelSet;
 
 namespace {
 
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-
-// Shape 8 of the catalogue, the weight: stored in canonical banded form.
-const std::vector<Rect> kWeight = {{6, 1, 8, 2},  {5, 2, 6, 4},   {8, 2, 9, 4},    {4, 4, 10, 5},
-                                   {3, 5, 11, 7}, {2, 7, 12, 10}, {1, 10, 13, 14}, {2, 14, 13, 15}};
 
 // Everything a region must agree on with the model, after any operation.
 void ExpectMatches(const Region& region, const PixelSet& model) {

@@ -12,37 +12,16 @@
 #include "platform/region_engine.h"
 #include "platform/regions.h"
 #include "tests/regions/pixel_model.h"
+#include "tests/regions/region_blocks.h"
 
 using namespace platform;
+using region_test::Block;
+using region_test::Bytes;
+using region_test::Header;
+using region_test::kWeight;
 using region_test::PixelSet;
 
 namespace {
-
-const std::vector<Rect> kWeight = {{6, 1, 8, 2},  {5, 2, 6, 4},   {8, 2, 9, 4},    {4, 4, 10, 5},
-                                   {3, 5, 11, 7}, {2, 7, 12, 10}, {1, 10, 13, 14}, {2, 14, 13, 15}};
-
-struct Header {
-  int32_t size = 32, type = RDH_RECTANGLES, count = 0, data_size = 0;
-  Rect bound;
-};
-
-// A region-data block as the shape tables hold it: header, then rectangles.
-std::vector<int32_t> Block(const std::vector<Rect>& rects, Header header) {
-  std::vector<int32_t> block = {header.size,        header.type,        header.count,
-                                header.data_size,   header.bound.left,  header.bound.top,
-                                header.bound.right, header.bound.bottom};
-  for (const Rect& r : rects) block.insert(block.end(), {r.left, r.top, r.right, r.bottom});
-  return block;
-}
-
-std::vector<int32_t> Block(const std::vector<Rect>& rects) {
-  const int32_t n = static_cast<int32_t>(rects.size());
-  return Block(rects, {.count = n, .data_size = 16 * n});
-}
-
-uint32_t Bytes(const std::vector<int32_t>& block) {
-  return static_cast<uint32_t>(block.size() * sizeof(int32_t));
-}
 
 HRGN FromBlock(const std::vector<Rect>& rects) {
   const std::vector<int32_t> block = Block(rects);

@@ -18,8 +18,13 @@
 
 #include "platform/regions.h"
 #include "rgn/mod_RGN_Data.h"
+#include "tests/regions/region_blocks.h"
 
 using namespace platform;
+using region_test::Block;
+using region_test::Bytes;
+using region_test::Header;
+using region_test::kWeight;
 
 namespace {
 
@@ -60,26 +65,6 @@ void Line(const std::string& what, const std::string& result) {
   std::printf("%s: %s\n", what.c_str(), result.c_str());
 }
 
-struct Header {
-  int32_t size = 32, type = RDH_RECTANGLES, count = 0, data_size = 0;
-};
-
-std::vector<int32_t> Block(const std::vector<Rect>& rects, Header header) {
-  std::vector<int32_t> block = {header.size, header.type, header.count, header.data_size,
-                                0,           0,           0,            0};
-  for (const Rect& r : rects) block.insert(block.end(), {r.left, r.top, r.right, r.bottom});
-  return block;
-}
-
-std::vector<int32_t> Block(const std::vector<Rect>& rects) {
-  const auto n = static_cast<int32_t>(rects.size());
-  return Block(rects, {.count = n, .data_size = 16 * n});
-}
-
-uint32_t Bytes(const std::vector<int32_t>& block) {
-  return static_cast<uint32_t>(block.size() * sizeof(int32_t));
-}
-
 HRGN FromRects(const std::vector<Rect>& rects) {
   std::vector<int32_t> block = Block(rects);
   return ExtCreateRegion(nullptr, Bytes(block), block.data());
@@ -93,9 +78,6 @@ HRGN Shape(int shape) {
   uint32_t bytes = static_cast<uint32_t>(slot[mod_RGN_Data::kNRgnSize] + slot[mod_RGN_Data::kDwSize]);
   return ExtCreateRegion(nullptr, bytes, slot);
 }
-
-const std::vector<Rect> kWeight = {{6, 1, 8, 2},  {5, 2, 6, 4},   {8, 2, 9, 4},    {4, 4, 10, 5},
-                                   {3, 5, 11, 7}, {2, 7, 12, 10}, {1, 10, 13, 14}, {2, 14, 13, 15}};
 
 void Blocks() {
   const uint32_t full = Bytes(Block(kWeight));
