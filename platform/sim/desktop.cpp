@@ -157,6 +157,15 @@ class Simulator final : public Driver {
     Restore<bool> restore(dragging_);
     dragging_ = true;
     capture_ = 0;
+    // The window keeps the point that was grabbed under the pointer: the move
+    // that started the drag carries it along too.
+    auto follow = [&](POINT from, POINT to) {
+      if (Window* window = detail::WindowFromHandle(moving)) {
+        Rect r = window->PixelRect();
+        detail::WindowMovedByUser(moving, r.left + to.x - from.x, r.top + to.y - from.y);
+      }
+    };
+    if (pointer_.x != left_press_.x || pointer_.y != left_press_.y) follow(left_press_, pointer_);
     while (true) {
       auto next = std::find_if(queue_.begin(), queue_.end(),
                                [](const InputEvent& e) { return e.IsPointer(); });
@@ -172,12 +181,9 @@ class Simulator final : public Driver {
       now_ = std::max(now_, e.time);
       switch (e.kind) {
         case InputEvent::Kind::Move: {
-          int dx = e.x - pointer_.x, dy = e.y - pointer_.y;
+          POINT from = pointer_;
           pointer_ = {e.x, e.y};
-          if (Window* window = detail::WindowFromHandle(moving)) {
-            Rect r = window->PixelRect();
-            detail::WindowMovedByUser(moving, r.left + dx, r.top + dy);
-          }
+          follow(from, pointer_);
           break;
         }
         case InputEvent::Kind::Press: buttons_ |= e.button; break;
@@ -400,6 +406,7 @@ class Simulator final : public Driver {
 
   void PointerPressed(int16_t button) {
     buttons_ |= button;
+    if (button == vbLeftButton) left_press_ = pointer_;
     Window* target = CaptureWindow();
     bool captured = target != nullptr;
     if (!target) target = WindowAt(pointer_);
@@ -491,6 +498,7 @@ class Simulator final : public Driver {
   std::deque<InputEvent> queue_;
   int64_t last_queued_ = 0;
   POINT pointer_;
+  POINT left_press_;  // where the left button last went down
   int16_t buttons_ = 0;
   HWND capture_ = 0;
   DialogPress dialog_press_;

@@ -51,8 +51,10 @@
 // its client area (negative outside it). Without a held button, moves go to
 // the window under the pointer. MouseMove reports the mask of the buttons
 // held, MouseDown and MouseUp the one button; the shift state is always 0.
-// A drag's first move, the one whose MouseMove starts the drag, does not
-// move the window; the later moves move it by the pointer's delta. A pop-up
+// A drag keeps the point where the left button went down under the
+// pointer: when it starts, the window is moved by the pointer's way from
+// that point (so the move whose MouseMove starts the drag moves it too), and
+// every later move moves it by the pointer's delta. A pop-up
 // menu or a modal form opening releases the pointer from its window.
 //
 // Dialogs (forms with a frame). Their Left, Top, Width and Height are the

@@ -177,22 +177,22 @@ TEST_F(Play, AWeightDroppedBesideTheSeesawGoesHome) {
 TEST_F(Play, OnlyTheLeftButtonAloneDragsTheWeight) {
   Rect home = desk.ScreenRect(Form4);
   int x = home.left + 6, y = home.top + 8;
-  // The right button.
-  desk.MoveTo(x, y);
-  desk.Press(vbRightButton);
-  desk.MoveTo(x - 40, y - 300);
-  desk.Release(vbRightButton);
-  // The left and the right button together.
-  desk.MoveTo(x, y);
-  desk.Press(vbLeftButton);
-  desk.Press(vbRightButton);
-  desk.MoveTo(x - 40, y - 300);
-  desk.Release(vbRightButton);
-  desk.Release(vbLeftButton);
-  ASSERT_TRUE(RunUntil([&] { return !desk.InputPending(); }));
-  EXPECT_EQ(desk.ScreenRect(Form4), home);
-  EXPECT_TRUE(WeightIsHome());
-  EXPECT_EQ(Form1.Flying, vbFalse);
+  const std::vector<int16_t> combinations[] = {
+      {vbRightButton}, {vbMiddleButton}, {vbLeftButton, vbRightButton}, {vbRightButton, vbLeftButton},
+      {vbLeftButton, vbMiddleButton}};
+  for (const std::vector<int16_t>& buttons : combinations) {
+    SCOPED_TRACE(testing::Message() << "buttons " << buttons[0] << (buttons.size() > 1 ? "+" : "")
+                                    << (buttons.size() > 1 ? buttons[1] : 0));
+    desk.MoveTo(x, y);
+    for (int16_t b : buttons) desk.Press(b);
+    // Several moves, upwards and away, as a user carries a weight.
+    for (int step = 1; step <= 5; ++step) desk.MoveTo(x - 8 * step, y - 60 * step);
+    for (int16_t b : buttons) desk.Release(b);
+    ASSERT_TRUE(RunUntil([&] { return !desk.InputPending(); }));
+    EXPECT_EQ(desk.ScreenRect(Form4), home);
+    EXPECT_TRUE(WeightIsHome());
+    EXPECT_EQ(Form1.Flying, vbFalse);
+  }
 }
 
 TEST_F(Play, AStrikeDuringAFlightLaunchesNothing) {

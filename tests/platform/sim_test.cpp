@@ -231,7 +231,7 @@ TEST(Drag, TheWindowFollowsThePointerUntilTheLeftButtonIsReleased) {
   }));
   desk.MoveTo(105, 105);         // 10
   desk.Press(vbLeftButton);      // 20
-  desk.MoveTo(106, 105);         // 30: starts the drag
+  desk.MoveTo(106, 105);         // 30: starts the drag, and moves the window
   desk.MoveTo(116, 125);         // 40
   desk.Press(vbRightButton);     // 50: ignored
   desk.MoveTo(126, 135);         // 60
@@ -241,15 +241,16 @@ TEST(Drag, TheWindowFollowsThePointerUntilTheLeftButtonIsReleased) {
   ASSERT_TRUE(desk.RunFor(130));
   EXPECT_EQ(w.log, (Log{"Load", "Move 0 75 75", "Down 1 75 75", "Move 1 90 75"}))
       << "the drag consumed the pointer events";
-  EXPECT_EQ(desk.ScreenRect(w), (Rect{120, 130, 140, 150}));
-  EXPECT_EQ(w.Left(), 120 * 15);
+  // The point grabbed at (105, 105) stays under the pointer, now at (126, 135).
+  EXPECT_EQ(desk.ScreenRect(w), (Rect{121, 130, 141, 150}));
+  EXPECT_EQ(w.Left(), 121 * 15);
   EXPECT_EQ(w.Top(), 130 * 15);
   EXPECT_EQ(ticks, (std::vector<int64_t>{30, 60, 90, 120})) << "in time, during the drag too";
   EXPECT_FALSE(desk.InputPending());
 
   // No button held: the call returns at once.
   ASSERT_TRUE(desk.Call([&] { DragWindow(w.hwnd()); }));
-  EXPECT_EQ(desk.ScreenRect(w), (Rect{120, 130, 140, 150}));
+  EXPECT_EQ(desk.ScreenRect(w), (Rect{121, 130, 141, 150}));
 }
 
 TEST(Drag, ADragWithoutItsReleaseQueuedIsTheTestsMistake) {

@@ -127,9 +127,9 @@ TEST(DragRGNWindow, TheWindowFollowsThePointerUntilTheRelease) {
   desk.Drag(105, 105, 155, 65, 5);
   ASSERT_TRUE(desk.RunFor(1000));
   EXPECT_TRUE(form.dragged);
-  // The drag starts at the first move with the button held (115, 97) and
-  // follows the pointer from there to (155, 65).
-  EXPECT_EQ(form.after_drag, (std::pair<float, float>{140 * 15, 68 * 15}));
+  // The drag starts at the first move with the button held (115, 97); the
+  // point grabbed at (105, 105) follows the pointer to (155, 65).
+  EXPECT_EQ(form.after_drag, (std::pair<float, float>{150 * 15, 60 * 15}));
   EXPECT_FALSE(desk.InputPending());
 }
 

@@ -20,14 +20,15 @@ class Player {
 
   // Carries the weight so that its top-left corner stands at screen pixel
   // (left, top), then lets go. The drag starts with the first move of the
-  // pointer while the button is held, and follows the pointer from there.
+  // pointer while the button is held; the weight keeps the point grabbed
+  // under the pointer from there.
   void Throw(int left, int top) {
     platform::Rect home = desk.ScreenRect(Form4);
     int grab_x = home.left + 6, grab_y = home.top + 8;  // inside the weight's outline
     desk.MoveTo(grab_x, grab_y);
     desk.Press(platform::vbLeftButton);
     desk.MoveTo(grab_x + 1, grab_y);
-    desk.MoveTo(grab_x + 1 + (left - home.left), grab_y + (top - home.top));
+    desk.MoveTo(grab_x + (left - home.left), grab_y + (top - home.top));
     desk.Release(platform::vbLeftButton);
   }
 
