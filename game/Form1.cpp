@@ -88,8 +88,12 @@ void TForm1::HIT(float distance, int32_t speed) {
   int32_t h = TwipToPixelX(distance / 4.0f) + 6;
   double v = speed < 40 ? 40.0 : 1.2 * speed;
   if (Flying == vbTrue) return;
-  // With all 100 performers in the stack nobody is left to launch.
-  if (TopIndex >= kPerformersUpper) return;
+  // With all 100 performers in the stack nobody is left to launch, and no
+  // flight will end to send the weight home: it goes home now.
+  if (TopIndex >= kPerformersUpper) {
+    MoveWeightHome();
+    return;
+  }
 
   SetRGNWindow(7, *this, true);
   Form2.SetBackColor(Performers[TopIndex + 1].Color);

@@ -27,11 +27,18 @@ TEST_F(FullStack, HundredPerformersByThrowsAndThenNoMoreLaunches) {
   std::printf("100 performers stacked with %d throws\n", throws);
   ASSERT_TRUE(desk.SavePng(std::string(SEESAW_BINARY_DIR) + "/full-stack.png"));
 
-  // Another strike tips nothing and launches nobody.
-  Throw(kLeft, Ground() - 300);
-  ASSERT_TRUE(RunUntil([&] { return !desk.InputPending(); }));
-  EXPECT_EQ(Form1.Flying, vbFalse);
-  EXPECT_EQ(Form1.TopIndex, kPerformersUpper);
+  // Another strike tips nothing and launches nobody; the weight goes home,
+  // where the next throw takes it from.
+  std::vector<Rect> seesaw = desk.ScreenOutline(Form1);
+  for (int throw_again = 0; throw_again < 2; ++throw_again) {
+    Throw(kLeft, Ground() - 300);
+    ASSERT_TRUE(RunUntil([&] { return !desk.InputPending(); }));
+    EXPECT_EQ(Form1.Flying, vbFalse);
+    EXPECT_EQ(Form1.TopIndex, kPerformersUpper);
+    EXPECT_EQ(desk.ScreenOutline(Form1), seesaw);
+    EXPECT_EQ(Form4.Left(), Form1.Width() + Form1.Left() + Form4.Width());
+    EXPECT_EQ(Form4.Top(), Ground() * 15 - Form4.Height());
+  }
 
   // Swaying for thousands of ticks keeps the live regions where they are.
   ASSERT_TRUE(desk.RunFor(40 * kTick));
