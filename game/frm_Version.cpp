@@ -20,7 +20,7 @@ Tfrm_Version::Tfrm_Version()
     : Form({.name = "frm_Version",
             .caption = "バージョン情報",
             .width = 3945,
-            .height = 1125,
+            .height = 1155,  // Label1 ends at 1155: all of its line shows
             .border_style = 3,
             .start_up_position = 2,
             .icon = &GameIcon()}),

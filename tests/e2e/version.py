@@ -11,7 +11,7 @@ from e2e import check
 TITLE = "バージョン情報"
 # A pixel of the seesaw's stand, inside its outline in both of its shapes.
 STAND = (44, 15)
-INNER_SIZE = (263, 75)  # 3945 x 1125 twips at 15 twips per pixel
+INNER_SIZE = (263, 77)  # 3945 x 1155 twips at 15 twips per pixel
 
 
 def open_dialog(session, layout):

@@ -27,7 +27,7 @@ STAND = (44, 15)
 # (Image1 at 180, 210 twips) and the OK button (Command1, 3075, 120, 795 x 345).
 PICTURE = (12, 14)
 OK_BUTTON = (205 + 26, 8 + 11)
-INNER_SIZE = (263, 75)  # 3945 x 1125 twips
+INNER_SIZE = (263, 77)  # 3945 x 1155 twips
 
 
 def icon_picture():
