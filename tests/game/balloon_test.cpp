@@ -1,5 +1,6 @@
 // Holding a button on the stack: a speech balloon with the number of
 // performers. The simulated font makes " N人!" 25 pixels wide for one digit.
+#include "platform/sim/font.h"
 #include "tests/game/game_fixture.h"
 
 namespace game_test {
@@ -26,6 +27,29 @@ class Balloon : public GameTest {
     desk.Release(button);
     ASSERT_TRUE(desk.RunFor(50));
   }
+  // Whether the balloon on the screen shows `text`: its black pixels where
+  // the text is printed (from pixel 8, 3 of the window, across the body)
+  // are those of `text` drawn in the desktop's font.
+  testing::AssertionResult ShowsText(const std::string& text) {
+    Raster screen = desk.Render();
+    Rect window = desk.ScreenRect(Form5);
+    const int width = window.right - window.left - 16, height = sim::kLineHeight;
+    const uint32_t black = ToPixel(RGB(0, 0, 0));
+    Raster expected(width, height, ToPixel(RGB(255, 255, 255)));
+    sim::DrawSimText(expected, text, 0, 0, black);
+    std::string seen_ink, expected_ink;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        seen_ink += screen.At(window.left + 8 + x, window.top + 3 + y) == black ? '#' : '.';
+        expected_ink += expected.At(x, y) == black ? '#' : '.';
+      }
+      seen_ink += '\n';
+      expected_ink += '\n';
+    }
+    if (seen_ink == expected_ink) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the balloon shows\n" << seen_ink << "not \"" << text
+                                       << "\":\n" << expected_ink;
+  }
 };
 
 TEST_F(Balloon, TheLeftButtonShowsTheCountAtThePointer) {
@@ -35,6 +59,7 @@ TEST_F(Balloon, TheLeftButtonShowsTheCountAtThePointer) {
   EXPECT_TRUE(Form5.Visible());
   EXPECT_EQ(Form5.Width(), Form5.TextWidth(" 1人!") + 225);
   EXPECT_EQ(Form5.TextWidth(" 1人!"), 25 * 15);
+  EXPECT_TRUE(ShowsText(" 1人!"));
   // Tail side 0: the tip one pixel above the pointer, in its column.
   EXPECT_EQ(desk.ScreenRect(Form5), (Rect{p.x, p.y - 18, p.x + 40, p.y}));
   ASSERT_TRUE(desk.SavePng(std::string(SEESAW_BINARY_DIR) + "/balloon.png"));
@@ -96,7 +121,7 @@ TEST_F(Balloon, TheCountFollowsTheStack) {
   ASSERT_TRUE(desk.RunFor(kTick));
   PressAt(OnTheStack(), vbLeftButton);
   EXPECT_EQ(Form5.Width(), Form5.TextWidth(" 2人!") + 225);
-  // A balloon's text is fixed at the press; the render shows the digit 2.
+  EXPECT_TRUE(ShowsText(" 2人!"));
   ReleaseButton(vbLeftButton);
 }
 
