@@ -126,6 +126,10 @@ class Driver {
   // of the stacking order (detail::StackingOrder).
   virtual void VisibilityChanged(Window& w) = 0;
   virtual void OutlineChanged(Window& w) = 0;  // w.outline replaced (maybe by 0)
+  // Asked before a window is given a new outline: when it is refused,
+  // SetWindowRgn fails and the window keeps the outline it has. Only the
+  // simulated desktop refuses, when a test makes it.
+  virtual bool TakesOutline(Window& w) { return true; }
   // The image changed inside `pixels` (image coordinates, already cut to it).
   virtual void Invalidated(Window& w, const Rect& pixels) = 0;
   virtual void CaptionChanged(Window& w) = 0;

@@ -21,6 +21,7 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw) {
   Window* w = detail::WindowFromHandle(window);
   if (!w) return 0;
   if (region != 0 && !detail::RegionFromHandle(region)) return 0;
+  if (!ActiveDriver().TakesOutline(*w)) return 0;
   HRGN replaced = w->outline;
   w->outline = region;
   // Handing the same region over again keeps it.

@@ -107,6 +107,9 @@ class Simulator final : public Driver {
   void Placed(Window&) override {}
   void VisibilityChanged(Window&) override {}
   void OutlineChanged(Window&) override {}
+  bool TakesOutline(Window& w) override {
+    return !(desktop_.refuse_outline && w.target && desktop_.refuse_outline(*w.target));
+  }
   void Invalidated(Window&, const Rect&) override {}
   void CaptionChanged(Window&) override {}
 

@@ -162,6 +162,9 @@ class Desktop {
   std::function<void(const std::string& text, const std::string& title)> on_message;
   // Sees each Sleep of the program before the clock moves on.
   std::function<void(uint32_t ms)> on_sleep;
+  // Asked before a window (a form or a picture box) is given a new outline;
+  // true refuses it: SetWindowRgn fails and the window keeps its outline.
+  std::function<bool(Target& window)> refuse_outline;
   // Clicks the close box of a form with a frame (queued like input, 10 ms
   // after the last); throws std::invalid_argument for a form designed
   // without a close box. Ignored when the form is not shown by then.

@@ -10,6 +10,7 @@
 #include "platform/system.h"
 #include "rgn/mod_RGN_Data.h"
 #include "rgn/mod_RGN_Proc.h"
+#include "tests/platform/probe.h"
 
 using namespace platform;
 using namespace mod_RGN_Proc;
@@ -182,4 +183,37 @@ TEST_F(Canvas, AFormThatIsNoCanvasIsLeftAlone) {
   DrawRGNCanvas(canvas);
   EXPECT_EQ(canvas.Tag(), "5");
   EXPECT_EQ(LiveRegionCount(), 0u);
+}
+
+TEST_F(Canvas, ADrawEndsByLettingWaitingEventsThroughOnAnEmptyCanvas) {
+  InitRGNCanvas(canvas, 2);
+  AddRGNCanvas(8, canvas, 0, 0, kPink);
+  platform_test::Probe other(platform_test::PixelDesign("Other", 200, 100, 20, 20));
+  other.Show();
+  std::string tag_seen;
+  std::vector<Rect> outline_seen;
+  other.on_down = [&](int16_t) {
+    tag_seen = canvas.Tag();
+    outline_seen = Outline();
+  };
+  desk.MoveTo(205, 105, 0);  // a click waiting to be handled
+  desk.Press(vbLeftButton, 0);
+  desk.Release(vbLeftButton, 0);
+  ASSERT_TRUE(desk.Call([&] { DrawRGNCanvas(canvas); }));
+  EXPECT_EQ(tag_seen, "0,2") << "the click came after the draw had emptied the canvas";
+  EXPECT_EQ(outline_seen, ShapeAt(8, 0, 0));
+  EXPECT_FALSE(desk.InputPending());
+}
+
+TEST_F(Canvas, AnOutlineTheWindowRefusesIsDeleted) {
+  InitRGNCanvas(canvas, 2);
+  AddRGNCanvas(8, canvas, 0, 0, kPink);
+  DrawRGNCanvas(canvas);
+  desk.refuse_outline = [&](Target& window) { return &window == &canvas; };
+  AddRGNCanvas(0, canvas, 1500, 1500, kPink);
+  DrawRGNCanvas(canvas);
+  EXPECT_EQ(canvas.Tag(), "0,2");
+  EXPECT_EQ(LiveRegionCount(), 1u) << "only the outline the window kept";
+  EXPECT_EQ(Outline(), ShapeAt(8, 0, 0));
+  EXPECT_TRUE(desk.Messages().empty());
 }

@@ -89,6 +89,29 @@ TEST(ShapingFailures, MakeRGNOfAShapeWithoutDataEndsTheProgram) {
   }
 }
 
+TEST(ShapingFailures, AWindowThatRefusesItsOutlineEndsTheProgram) {
+  mod_RGN_Data::LoadRGNData();
+  mod_RGN_Data::RGNDataLoaded = vbTrue;
+  for (bool merge : {false, true}) {
+    SCOPED_TRACE(merge ? "merging" : "replacing");
+    sim::Desktop fresh;
+    SetAppTitle("Troupe");
+    Form form({.name = "Refusing"});
+    fresh.refuse_outline = [&](Target& window) { return &window == &form; };
+    EXPECT_FALSE(fresh.Call([&] {
+      if (merge)
+        CutRGNWindow(8, form, 0, 0, true);
+      else
+        SetRGNWindow(5, form, true);
+    }));
+    ASSERT_EQ(fresh.Messages().size(), 1u);
+    EXPECT_EQ(fresh.Messages()[0].text, "It failed in plastic surgery of a window.");
+    EXPECT_EQ(fresh.Messages()[0].title, "Troupe");
+    EXPECT_TRUE(fresh.Ended());
+    EXPECT_EQ(LiveRegionCount(), 0u) << "the refused region was deleted";
+  }
+}
+
 TEST_F(Shaping, TalkShapesNeedTheirTableLoaded) {
   mod_RGN_Data::RGNTalkDataLoaded = vbFalse;
   std::fill(std::begin(mod_RGN_Data::RGNTalkTable), std::end(mod_RGN_Data::RGNTalkTable), 0);

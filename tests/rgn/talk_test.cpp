@@ -13,6 +13,7 @@
 #include "platform/system.h"
 #include "rgn/mod_RGN_Data.h"
 #include "rgn/mod_RGN_Proc.h"
+#include "tests/platform/probe.h"
 
 using namespace platform;
 using namespace mod_RGN_Proc;
@@ -168,4 +169,39 @@ TEST_F(Talk, AnUnknownTailSideLeavesTheWholeRectangle) {
   MakeRGNTalkWindow(balloon, "    ", 60 * 15, 80 * 15, 2);
   EXPECT_EQ(desk.ScreenRect(balloon), (Rect{60, 62, 95, 80})) << "x is not changed";
   EXPECT_EQ(desk.ScreenOutline(balloon), (std::vector<Rect>{{60, 62, 95, 80}}));
+}
+
+TEST_F(Talk, TheBalloonIsShownInPlaceBeforeWaitingEventsRun) {
+  platform_test::Probe other(platform_test::PixelDesign("Other", 150, 10, 20, 20));
+  other.Show();
+  bool shown = false;
+  Rect place;
+  other.on_down = [&](int16_t) {
+    shown = balloon.Visible();
+    place = desk.ScreenRect(balloon);
+  };
+  desk.MoveTo(155, 15, 0);  // a click waiting to be handled
+  desk.Press(vbLeftButton, 0);
+  desk.Release(vbLeftButton, 0);
+  ASSERT_TRUE(desk.Call([&] { MakeRGNTalkWindow(balloon, "    ", 60 * 15, 80 * 15, 0); }));
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(place, (Rect{60, 62, 95, 80}));
+  EXPECT_FALSE(desk.InputPending());
+}
+
+TEST_F(Talk, AWholeOutlineTheWindowRefusesIsDeleted) {
+  // The form takes the two ends (its first two outlines) and refuses the
+  // whole balloon: it keeps the ends.
+  int outlines = 0;
+  desk.refuse_outline = [&](Target& window) { return &window == &balloon && ++outlines == 3; };
+  MakeRGNTalkWindow(balloon, "    ", 60 * 15, 80 * 15, 0);
+  EXPECT_EQ(outlines, 3);
+  HRGN ends = MakeRGN(10000, 0, 0), right = MakeRGN(10001, 20 * 15 + 120, 0);
+  CombineRgn(ends, ends, right, RGN_OR);
+  OffsetRgn(ends, 60, 62);
+  EXPECT_EQ(desk.ScreenOutline(balloon), GetRegionRects(ends));
+  DeleteObject(ends);
+  DeleteObject(right);
+  EXPECT_EQ(LiveRegionCount(), 2u) << "the outlines of the form and of its frame box";
+  EXPECT_TRUE(desk.Messages().empty());
 }

@@ -94,6 +94,32 @@ TEST(WaitMs, LetsWaitingEventsThroughThenSleeps) {
   EXPECT_EQ(desk.Now(), start + 520) << "19.5 rounds to 20";
 }
 
+TEST(WaitMs, EventsFirstThenThePauseAndNoneDuringIt) {
+  sim::Desktop desk;
+  Recorder target("Target");
+  int ticks = 0;
+  Timer timer(&target, "Timer1", [&] { ++ticks; }, 50);
+  target.Show();
+  // One click waiting now, another 100 ms later, and a tick due in 50 ms:
+  // only the first comes before the pause, the others come after it.
+  desk.MoveTo(10, 10, 0);
+  desk.Press(vbLeftButton, 0);
+  desk.Release(vbLeftButton, 0);
+  desk.Press(vbLeftButton, 100);
+  desk.Release(vbLeftButton, 0);
+  const int64_t start = desk.Now();
+  size_t presses_at_the_pause = 0;
+  desk.on_sleep = [&](uint32_t) { presses_at_the_pause = target.presses.size(); };
+  ASSERT_TRUE(desk.Call([] { WaitMs(500); }));
+  EXPECT_EQ(presses_at_the_pause, 1u);
+  EXPECT_EQ(target.presses.size(), 1u);
+  EXPECT_EQ(ticks, 0);
+  EXPECT_EQ(desk.Now(), start + 500);
+  ASSERT_TRUE(desk.RunFor(0));
+  EXPECT_EQ(target.presses.size(), 2u);
+  EXPECT_EQ(ticks, 1);
+}
+
 TEST(UnloadOtherForms, KeepsOnlyTheNamedForm) {
   sim::Desktop desk;
   Recorder menu("frmMenu"), first("Form1"), shouting("FRMMENU");
