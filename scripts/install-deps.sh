@@ -8,7 +8,10 @@ set -euo pipefail
 build=(cmake g++ make pkg-config libpng-dev qt6-base-dev)
 fonts=(fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2)
 desktop=(xvfb xauth xdotool x11-utils imagemagick)
-test=(libgtest-dev libgmock-dev python3-xlib openbox tint2 clang libclang-rt-14-dev)
+# A Wayland desktop for the end-to-end tests: sway headless with XWayland,
+# grim for its screenshots, xhost to let the tests' user into XWayland.
+test=(libgtest-dev libgmock-dev python3-xlib openbox tint2 clang libclang-rt-14-dev
+      sway swaybg xwayland grim x11-xserver-utils)
 bench=(libbenchmark-dev libpixman-1-dev python3 xpenguins oneko xcompmgr)
 # The Windows program: the cross compiler and ImageMagick for its icon, and
 # Wine (its 32-bit half an i386 package) to test it on a virtual screen.

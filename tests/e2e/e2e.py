@@ -141,11 +141,14 @@ class Session:
         env.update(extra or {})
         return env
 
-    def spawn(self, argv, log_name, env=None, **kw):
+    def spawn(self, argv, log_name, env=None, process_group=False, **kw):
+        """Starts a process with its output in the log; one started in a
+        process group of its own is ended with everything it started."""
         log = open(os.path.join(self.work, log_name), "ab")
         proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
-                                env=env or self.env(), **kw)
+                                env=env or self.env(), process_group=0 if process_group else None, **kw)
         log.close()
+        proc.group = process_group
         self.processes.append(proc)
         # run.sh kills whatever is listed here if this harness itself dies.
         with open(os.path.join(self.work, "pids"), "a") as f:
@@ -153,9 +156,17 @@ class Session:
         return proc
 
     def close(self):
+        def signal_all(proc, number):
+            try:
+                if proc.group:
+                    os.killpg(proc.pid, number)
+                elif proc.poll() is None:
+                    proc.send_signal(number)
+            except ProcessLookupError:
+                pass
+
         for proc in reversed(self.processes):
-            if proc.poll() is None:
-                proc.terminate()
+            signal_all(proc, signal.SIGTERM)
         deadline = time.monotonic() + 5
         for proc in reversed(self.processes):
             try:
@@ -163,6 +174,8 @@ class Session:
             except subprocess.TimeoutExpired:
                 proc.kill()
                 proc.wait()
+            if proc.group:
+                signal_all(proc, signal.SIGKILL)  # what it started and left behind
 
     # ------------------------------------------------------------- screen
 
@@ -182,16 +195,30 @@ class Session:
                 raise Failure("Xvfb did not start: " + self.log("xvfb.log"))
             number += chunk
         os.close(read_end)
-        self.display_name = ":" + number.decode().strip()
-        self.x = xdisplay.Display(self.display_name)
-        self.root = self.x.screen().root
-        check(self.x.has_extension("SHAPE"), "the X server has no SHAPE extension")
+        self.connect_x(":" + number.decode().strip())
         if dpi != 96:
             # What a desktop set to this resolution tells its programs.
             self.root.change_property(self.atom("RESOURCE_MANAGER"), Xatom.STRING, 8,
                                       f"Xft.dpi:\t{dpi}\n".encode())
             self.x.sync()
         self.size = (width, height)
+
+    def connect_x(self, name, wait=0):
+        """Takes the X server of that display name as the session's, waiting
+        up to `wait` seconds for it to take connections."""
+        end = time.monotonic() + wait
+        while True:
+            try:
+                self.x = xdisplay.Display(name)
+                break
+            except Exception:  # not listening yet, or refused
+                if time.monotonic() > end:
+                    raise
+                time.sleep(0.1)
+        self.display_name = name
+        self.root = self.x.screen().root
+        check(self.x.has_extension("SHAPE"), "the X server has no SHAPE extension")
+        self.size = (self.x.screen().width_in_pixels, self.x.screen().height_in_pixels)
 
     def start_panel(self):
         """openbox and a tint2 panel along the bottom edge; returns once the
@@ -213,10 +240,10 @@ class Session:
 
     # ------------------------------------------------------------ program
 
-    def start_program(self, env=None, record=None):
-        """A fresh copy of the program in a folder of its own; `record` is the
-        text of a record file to lay beside it first."""
-        program = Program(self, env or {}, record)
+    def start_program(self, env=None, record=None, path=None):
+        """A fresh copy of the program (or of the one at `path`) in a folder of
+        its own; `record` is the text of a record file to lay beside it first."""
+        program = Program(self, env or {}, record, path or self.args.program)
         self.programs.append(program)
         return program
 
@@ -395,13 +422,13 @@ class Program:
     """One run of the program, from a copy of it in a fresh folder (the
     record file lies beside the executable)."""
 
-    def __init__(self, session, env, record):
+    def __init__(self, session, env, record, source):
         self.session = session
         self.number = len(session.programs) + 1
         self.folder = os.path.join(session.work, f"app{self.number}")
         os.makedirs(self.folder)
         self.path = os.path.join(self.folder, PROGRAM_NAME)
-        shutil.copy2(session.args.program, self.path)
+        shutil.copy2(source, self.path)
         if record is not None:
             with open(self.record_path, "wb") as f:
                 f.write(record)
