@@ -1,5 +1,7 @@
 #include "game/Form1.h"
 
+#include <algorithm>
+
 #include "game/Form2.h"
 #include "game/Form3.h"
 #include "game/Form4.h"
@@ -25,7 +27,8 @@ TForm1::TForm1()
             .width = 1575,
             .height = 615,
             .auto_redraw = true}),
-      Timer1(this, "Timer1", [this] { Timer1_Timer(); }, 30, true) {}
+      Timer1(this, "Timer1", [this] { Timer1_Timer(); }, 30, true),
+      SysInfo1(this, "SysInfo1", [this] { SysInfo1_DisplayChanged(); }) {}
 
 // ------------------------------------------------------------- start-up
 
@@ -203,4 +206,38 @@ void TForm1::ResetForNextLaunch() {
   }
   SetRGNWindow(5, *this, true);
   MoveWeightHome();
+}
+
+// ------------------------------------------------------- a new screen
+
+// The screen or its work area changed under the game (a new resolution,
+// another primary monitor, a panel added or moved): everything goes back
+// onto the new ground, where the user can reach it.
+void TForm1::SysInfo1_DisplayChanged() {
+  Move(0, static_cast<float>(GetWorkHeight()) - Height());
+  // A performer in flight goes on and comes down on the new ground.
+  if (Flying == vbFalse) MoveToSeesawPosition();
+  // A weight in the user's hand, or falling from it, is left alone: it
+  // comes down on the new ground and goes home from there.
+  if (Form4.Moving == vbFalse) MoveWeightHome();
+  MoveStackToGround();
+}
+
+// The stack window takes the screen's new size, and the stack moves with
+// the ground, every performer kept, and back within the screen's width.
+void TForm1::MoveStackToGround() {
+  InitRGNCanvas(Form3, 2);
+  if (TopIndex == -1) return;
+  // The bottom performer stands on the ground line, as when it started the
+  // stack.
+  int32_t dy = PixelToTwipY(TwipToPixelY(GetWorkHeight() - GetRGNHeight(0))) - Performers[0].Y;
+  int32_t right = 0;
+  for (int32_t i = 0; i <= TopIndex; ++i) right = std::max(right, Performers[i].X + GetRGNWidth(0));
+  int32_t width = PixelToTwipX(TwipToPixelX(platform::ScreenWidth()));
+  int32_t dx = std::min(0, width - right);
+  for (int32_t i = 0; i <= TopIndex; ++i) {
+    Performers[i].X += dx;
+    Performers[i].Y += dy;
+  }
+  DrawStack();
 }

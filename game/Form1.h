@@ -18,6 +18,7 @@ class TForm1 : public platform::Form {
   int16_t Flying = platform::vbFalse;
 
   platform::Timer Timer1;
+  platform::SysInfo SysInfo1;
 
   void Form_Load() override;
   void Form_MouseDown(int16_t button, int16_t shift, float x, float y) override;
@@ -32,10 +33,12 @@ class TForm1 : public platform::Form {
 
  private:
   void Timer1_Timer();
+  void SysInfo1_DisplayChanged();
   int16_t FlyStep();
   void SwayStack();
   void DrawStack();
   void ResetForNextLaunch();
+  void MoveStackToGround();
 };
 
 extern TForm1 Form1;

@@ -17,6 +17,7 @@ TForm4::TForm4()
 // the ground or strikes the seesaw's raised end.
 void TForm4::Form_MouseMove(int16_t button, int16_t shift, float x, float y) {
   if (button != platform::vbLeftButton) return;
+  Moving = platform::vbTrue;
   DragRGNWindow(*this);
 
   bool done = false;
@@ -41,4 +42,5 @@ void TForm4::Form_MouseMove(int16_t button, int16_t shift, float x, float y) {
     WaitMs(20);
   }
   Form1.Timer1.SetEnabled(true);
+  Moving = platform::vbFalse;
 }

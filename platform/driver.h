@@ -199,6 +199,14 @@ void DeliverMouse(HWND window, MouseEvent kind, int16_t button, int16_t shift, i
 void WindowMovedByUser(HWND window, int x, int y);
 // The close box, the session ending: unloads the form with that cause.
 void CloseRequested(HWND window, int16_t unload_mode);
+// The program's screen changed: the primary monitor's place or size, or its
+// work area. The backend calls it from its event handling (any of its loops)
+// once its screen operations give the new values and its windows stand
+// where their records put them on the new screen; a burst of changes may
+// come as one call. The loaded forms' SysInfo controls hear it, each once;
+// a change reported while they are still handling one is handed on when
+// they are done.
+void ScreenChanged();
 Window* WindowFromHandle(HWND window);
 Window* WindowFromSurface(HDC surface);
 // Top-level windows from the bottom of the stacking order to the top.

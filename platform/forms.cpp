@@ -470,6 +470,13 @@ void Timer::RestoreDesign() {
   enabled_ = design_enabled_;
 }
 
+SysInfo::SysInfo(Form* parent, std::string name, std::function<void()> on_display_changed)
+    : Control(parent, std::move(name)), on_display_changed_(std::move(on_display_changed)) {}
+
+void SysInfo::DisplayChanged() {
+  if (on_display_changed_) on_display_changed_();
+}
+
 MenuItem::MenuItem(Form* parent, std::string name, std::string caption)
     : Control(parent, std::move(name)), caption_(caption), design_caption_(std::move(caption)) {}
 

@@ -204,6 +204,20 @@ class Timer : public Control {
   bool design_enabled_;
 };
 
+// The system's notices, as a control on a form: DisplayChanged runs when the
+// program's screen changed (the primary monitor's place, size or work area:
+// a new resolution, a monitor plugged in or out, another primary, a panel
+// added, moved or resized), once the screen calls give the new values. Only
+// the controls of loaded forms hear it.
+class SysInfo : public Control {
+ public:
+  SysInfo(Form* parent, std::string name, std::function<void()> on_display_changed);
+  void DisplayChanged();  // runs the handler
+
+ private:
+  std::function<void()> on_display_changed_;
+};
+
 // A menu item; a caption of "-" makes it a separator line. A form's top-level
 // items (parent a form) are never shown themselves: their children are what
 // PopupMenu shows.

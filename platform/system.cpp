@@ -19,6 +19,8 @@ struct ProgramState {
   uint64_t random = kUnseeded;
   bool title_set = false;
   std::string title;
+  bool telling_screen_change = false;  // inside ScreenChanged's handlers
+  bool screen_changed_again = false;   // another change came meanwhile
 };
 
 ProgramState& State() {
@@ -126,6 +128,28 @@ float Rnd() {
 namespace detail {
 
 void ResetSystem() { State() = ProgramState(); }
+
+void ScreenChanged() {
+  ProgramState& state = State();
+  // A handler that pumps events may see the next change come in: it is
+  // told once this round is over, never nested in it.
+  if (state.telling_screen_change) {
+    state.screen_changed_again = true;
+    return;
+  }
+  struct Telling {
+    ProgramState& state;
+    ~Telling() { state.telling_screen_change = false; }
+  } telling{state};
+  state.telling_screen_change = true;
+  do {
+    state.screen_changed_again = false;
+    // The forms loaded now; a handler may unload any of them.
+    for (Form* form : Forms())
+      for (Control* c : form->DesignedControls())
+        if (auto* info = dynamic_cast<SysInfo*>(c); info && form->Loaded()) info->DisplayChanged();
+  } while (state.screen_changed_again);
+}
 
 }  // namespace detail
 

@@ -38,6 +38,7 @@ inline constexpr const char* kShapingFailure = "It failed in plastic surgery of 
 HRGN MakeRGN(double shape, double x, double y);  // the caller owns the region
 int16_t HitRGN(HRGN a, HRGN b);                  // deletes both
 int32_t GetRGNHeight(double shape);
+int32_t GetRGNWidth(double shape);
 void SizeRGNWindow(double shape, Target& target);
 void ApplyRGN(double shape, Target& target, double flags, double x, double y, bool merge);
 void CutRGNWindow(double shape, Target& target, double x, double y, bool merge);

@@ -6,6 +6,7 @@ void SetRGNWindow(double shape, Form& form, bool paint) { mod_RGN_Proc::SetRGNWi
 HRGN MakeRGN(double shape, double x, double y) { return mod_RGN_Proc::MakeRGN(shape, x, y); }
 int16_t HitRGN(HRGN a, HRGN b) { return mod_RGN_Proc::HitRGN(a, b); }
 int32_t GetRGNHeight(double shape) { return mod_RGN_Proc::GetRGNHeight(shape); }
+int32_t GetRGNWidth(double shape) { return mod_RGN_Proc::GetRGNWidth(shape); }
 int32_t GetWorkHeight() { return mod_RGN_Proc::GetWorkHeight(); }
 int32_t TwipToPixelX(double v) { return mod_RGN_Proc::TwipToPixelX(v); }
 int32_t TwipToPixelY(double v) { return mod_RGN_Proc::TwipToPixelY(v); }

@@ -15,6 +15,7 @@ void SetRGNWindow(double shape, Form& form, bool paint);
 HRGN MakeRGN(double shape, double x, double y);
 int16_t HitRGN(HRGN a, HRGN b);
 int32_t GetRGNHeight(double shape);
+int32_t GetRGNWidth(double shape);
 int32_t GetWorkHeight();
 int32_t TwipToPixelX(double v);
 int32_t TwipToPixelY(double v);

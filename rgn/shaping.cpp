@@ -65,6 +65,7 @@ WindowSize BodyWindowSize(double shape) {
 }  // namespace
 
 int32_t GetRGNHeight(double shape) { return BodyWindowSize(shape).height; }
+int32_t GetRGNWidth(double shape) { return BodyWindowSize(shape).width; }
 
 void SizeRGNWindow(double shape, Target& target) {
   WindowSize size = BodyWindowSize(shape);

@@ -27,13 +27,14 @@ struct SimTimer {
 };
 
 struct InputEvent {
-  enum class Kind { Move, Press, Release, Key, CloseBox };
+  enum class Kind { Move, Press, Release, Key, CloseBox, Screen };
   Kind kind;
   int64_t time = 0;
   int x = 0, y = 0;
   int16_t button = 0;
   std::string key;
   Form* form = nullptr;
+  Desktop::ScreenChange screen;
   bool IsPointer() const { return kind == Kind::Move || kind == Kind::Press || kind == Kind::Release; }
 };
 
@@ -170,8 +171,9 @@ class Simulator final : public Driver {
     };
     if (pointer_.x != left_press_.x || pointer_.y != left_press_.y) follow(left_press_, pointer_);
     while (true) {
-      auto next = std::find_if(queue_.begin(), queue_.end(),
-                               [](const InputEvent& e) { return e.IsPointer(); });
+      auto next = std::find_if(queue_.begin(), queue_.end(), [](const InputEvent& e) {
+        return e.IsPointer() || e.kind == InputEvent::Kind::Screen;
+      });
       if (next == queue_.end())
         throw std::logic_error("a window is being dragged and no release of the left button is "
                                "queued");
@@ -194,6 +196,7 @@ class Simulator final : public Driver {
           buttons_ &= ~e.button;
           if (e.button == vbLeftButton) return;
           break;
+        case InputEvent::Kind::Screen: ScreenChanged(e.screen); break;
         default: break;
       }
     }
@@ -374,7 +377,15 @@ class Simulator final : public Driver {
       case InputEvent::Kind::Release: PointerReleased(e.button); break;
       case InputEvent::Kind::Key: KeyPressed(e.key); break;
       case InputEvent::Kind::CloseBox: CloseBoxClicked(*e.form); break;
+      case InputEvent::Kind::Screen: ScreenChanged(e.screen); break;
     }
+  }
+
+  void ScreenChanged(const Desktop::ScreenChange& change) {
+    config_.width = change.width;
+    config_.height = change.height;
+    config_.work_area_height = change.work_area_height;
+    detail::ScreenChanged();
   }
 
   bool AcceptsInput(const Window& w) const { return modal_.empty() || w.form == modal_.back(); }
@@ -584,6 +595,12 @@ void Desktop::Drag(int x0, int y0, int x1, int y1, int steps, int16_t button) {
     MoveTo(static_cast<int>(x), static_cast<int>(y));
   }
   Release(button);
+}
+
+void Desktop::ChangeScreen(ScreenChange change, int gap_ms) {
+  if (change.width <= 0 || change.height <= 0)
+    throw std::invalid_argument("the simulated screen needs pixels");
+  sim_->Queue({.kind = InputEvent::Kind::Screen, .screen = change}, gap_ms);
 }
 
 void Desktop::Key(const std::string& key) {

@@ -39,6 +39,10 @@
 //    runs dry while the form is still open.
 //  - A pop-up menu records its captions and asks on_popup at once; no time
 //    passes.
+//  - A change of the screen (ChangeScreen) is queued like input and handled
+//    in its turn by whichever loop is running (the drag's and the modal
+//    form's too): from then on the screen calls give the new values, and the
+//    loaded forms' SysInfo controls are told (driver.h, ScreenChanged).
 //
 // Pointer. Queued input changes the pointer when it is handled; Pointer()
 // and GetCursorPos report the pointer as handled so far. A press goes to the
@@ -153,6 +157,16 @@ class Desktop {
   bool InputPending() const;
   POINT Pointer() const;
 
+  // The screen as it changes under a running program: a new resolution,
+  // another primary monitor, a panel added, moved or resized. Queued like
+  // input, `gap_ms` after the last; throws std::invalid_argument for a
+  // screen without pixels. The twips per pixel stay as they are.
+  struct ScreenChange {
+    int width = 1280, height = 800;  // pixels
+    int work_area_height = 760;      // pixels above the task bar
+  };
+  void ChangeScreen(ScreenChange change, int gap_ms = 10);
+
   // Answers. on_popup is asked which item to choose (nullptr dismisses; an
   // item that is not in the menu shown throws std::logic_error); on_modal
   // runs when a modal form opens and queues what closes it (Key, Click,
@@ -198,6 +212,8 @@ class Desktop {
   // The random generator's next fractions come from this list first.
   void QueueRandom(std::vector<float> fractions);
 
+  // The screen as it is now: the configuration the desktop was made with,
+  // and the changes handled since.
   const ScreenConfig& Config() const;
 
  private:

@@ -150,7 +150,7 @@ class Backend final : public Driver {
   ::HICON IconFor(const Picture& picture);
   ::HDC ScreenDC() const { return screen_dc_; }
 
-  ::HWND hidden_ = nullptr;  // owns the dialogs, receives the timers
+  ::HWND hidden_ = nullptr;  // owns the dialogs, receives the timers and the screen changes
   ::HDC screen_dc_ = nullptr;
   std::map<UINT_PTR, Timer*> timers_;
   UINT_PTR next_timer_id_ = 1;

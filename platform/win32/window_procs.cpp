@@ -107,6 +107,13 @@ LRESULT Backend::HiddenMessage(::HWND window, UINT message, WPARAM wparam, LPARA
         found->second->Fire();
       return 0;
     case WM_QUERYENDSESSION: return TRUE;
+    // The primary monitor changed (resolution, monitors) or its work area
+    // did (the task bar moved or resized): the program hears it once the
+    // system answers with the new values.
+    case WM_DISPLAYCHANGE: detail::ScreenChanged(); return 0;
+    case WM_SETTINGCHANGE:
+      if (wparam == SPI_SETWORKAREA) detail::ScreenChanged();
+      return 0;
     default: return ::DefWindowProcW(window, message, wparam, lparam);
   }
 }

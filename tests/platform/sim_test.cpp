@@ -264,6 +264,73 @@ TEST(Drag, ADragWithoutItsReleaseQueuedIsTheTestsMistake) {
   EXPECT_THROW(desk.RunFor(100), std::logic_error);
 }
 
+// ----------------------------------------------------------------- screen
+
+// A form that hears the screen change and notes what the screen calls say
+// then.
+class Watching : public Probe {
+ public:
+  explicit Watching(std::string name) : Probe(PixelDesign(name, 0, 0, 10, 10)) {}
+  std::function<void()> on_change;
+  SysInfo info{this, "SysInfo1", [this] { Changed(); }};
+
+ private:
+  void Changed() {
+    log.push_back("changed to " + NumText(static_cast<int32_t>(ScreenWidth() / 15)) + "x" +
+                  NumText(static_cast<int32_t>(ScreenHeight() / 15)) + " above " +
+                  NumText(WorkAreaHeightPixels()));
+    if (on_change) on_change();
+    log.push_back("done");
+  }
+};
+
+TEST(Screen, AChangeIsToldInItsTurnToTheLoadedFormsOnceEach) {
+  Desktop desk;
+  Watching loaded("loaded"), unloaded("unloaded");
+  Draggable w;
+  ASSERT_TRUE(desk.Call([&] {
+    loaded.Load();
+    w.Show();
+  }));
+  desk.ChangeScreen({1024, 768, 740});
+  ASSERT_TRUE(desk.RunFor(5));
+  EXPECT_EQ(loaded.log, (Log{"Load"})) << "not before its time";
+  ASSERT_TRUE(desk.RunFor(10));
+  EXPECT_EQ(loaded.log, (Log{"Load", "changed to 1024x768 above 740", "done"}));
+  EXPECT_EQ(unloaded.log, Log{});
+  EXPECT_EQ(desk.Render().Width(), 1024);
+
+  // In the middle of a drag, in the order queued.
+  loaded.log.clear();
+  POINT at_change;
+  loaded.on_change = [&] { at_change = desk.Pointer(); };
+  desk.MoveTo(105, 105);
+  desk.Press(vbLeftButton);
+  desk.MoveTo(106, 105);  // starts the drag
+  desk.MoveTo(120, 110);
+  desk.ChangeScreen({800, 600, 600});
+  desk.MoveTo(130, 120);
+  desk.Release(vbLeftButton);
+  ASSERT_TRUE(desk.RunFor(100));
+  EXPECT_EQ(loaded.log, (Log{"changed to 800x600 above 600", "done"}));
+  EXPECT_EQ(at_change.x, 120);
+  EXPECT_EQ(desk.ScreenRect(w), (Rect{125, 115, 145, 135}));
+
+  // A change that comes while the handlers pump events is told after them,
+  // not inside.
+  loaded.log.clear();
+  loaded.on_change = [&] {
+    loaded.on_change = [] { DoEvents(); };
+    DoEvents();
+  };
+  desk.ChangeScreen({1280, 800, 770});
+  desk.ChangeScreen({1280, 800, 800}, 0);
+  ASSERT_TRUE(desk.RunFor(100));
+  EXPECT_EQ(loaded.log, (Log{"changed to 1280x800 above 770", "done", "changed to 1280x800 above 800",
+                             "done"}));
+  EXPECT_THROW(desk.ChangeScreen({0, 800, 800}), std::invalid_argument);
+}
+
 // -------------------------------------------------------- modal and menus
 
 // A dialog whose client area stands at (40, 40), 200 x 100 pixels, with two

@@ -230,10 +230,12 @@ TEST(CatalogueSizes, HeightsAndWindowSizesAgree) {
     EXPECT_EQ(form.Width(), c.width) << c.shape;
     EXPECT_EQ(form.Height(), c.height) << c.shape;
     EXPECT_EQ(mod_RGN_Proc::GetRGNHeight(c.shape), c.height) << c.shape;
+    EXPECT_EQ(mod_RGN_Proc::GetRGNWidth(c.shape), c.width) << c.shape;
   }
   form.Move(0, 0, 777, 555);
   for (double shape : {9.0, 10000.0, -1.0, 10007.0, 42.0}) {
     EXPECT_EQ(mod_RGN_Proc::GetRGNHeight(shape), 0) << shape;
+    EXPECT_EQ(mod_RGN_Proc::GetRGNWidth(shape), 0) << shape;
     mod_RGN_Proc::SizeRGNWindow(shape, form);
     EXPECT_EQ(form.Width(), 777);
     EXPECT_EQ(form.Height(), 555);
