@@ -1,0 +1,105 @@
+#include "game/CommandLine.h"
+
+#include <string>
+#include <vector>
+
+namespace command_line {
+
+namespace {
+
+constexpr std::string_view kProgram = "seesaw-troupe";
+
+// Where the record lies, as the help and the manual page tell it.
+#ifdef _WIN32
+constexpr std::string_view kRecordPlace =
+    "The best record is kept in seesaw-troupe.ini beside seesaw-troupe.exe;\n"
+    "where that folder cannot be written (Program Files), in\n"
+    "%APPDATA%\\seesaw-troupe.ini.\n";
+#else
+constexpr std::string_view kRecordPlace =
+    "The best record is kept in seesaw-troupe.ini beside the program; where\n"
+    "that folder cannot be written (an installed copy), in\n"
+    "$XDG_CONFIG_HOME/seesaw-troupe.ini (~/.config/seesaw-troupe.ini when\n"
+    "XDG_CONFIG_HOME is not set).\n";
+#endif
+
+void Print(std::FILE* to, std::string_view text) { std::fwrite(text.data(), 1, text.size(), to); }
+
+std::string Usage(std::span<const Option> options) {
+  std::string text = "Usage: " + std::string(kProgram) + " [OPTION]\n";
+  text +=
+      "A seesaw on the task bar and a troupe of performers to stack on your desktop:\n"
+      "drag the weight, let it fall on the raised end of the seesaw.\n"
+      "Right-click the seesaw for the best record, the version and the exit.\n\n";
+  for (const Option& option : options) {
+    std::string names = option.letter ? std::string{'-', option.letter} + ", " : "    ";
+    names += "--" + std::string(option.name);
+    if (option.value) names += "=" + std::string(option.value);
+    names.resize(std::max<size_t>(names.size() + 2, 24), ' ');
+    text += "  " + names + std::string(option.help) + "\n";
+  }
+  text += "\n" + std::string(kRecordPlace);
+  return text;
+}
+
+std::vector<Option> Everything(std::span<const Option> extra, std::FILE* out) {
+  std::vector<Option> options;
+  options.push_back({"help", 'h', nullptr, "show this help and exit", nullptr});
+  options.push_back({"version", 'V', nullptr, "show the version and exit", [out](std::string_view) {
+                       Print(out, std::string(kProgram) + " " + SEESAW_VERSION + "\n");
+                       return std::optional<int>(0);
+                     }});
+  options.insert(options.end(), extra.begin(), extra.end());
+  options[0].act = [out, all = options](std::string_view) {
+    Print(out, Usage(all));
+    return std::optional<int>(0);
+  };
+  return options;
+}
+
+int Refuse(std::FILE* err, const std::string& what) {
+  Print(err, std::string(kProgram) + ": " + what + " (try '" + std::string(kProgram) + " --help')\n");
+  return 2;
+}
+
+}  // namespace
+
+std::optional<int> Handle(std::span<char* const> args, std::span<const Option> extra, std::FILE* out,
+                          std::FILE* err) {
+  std::vector<Option> options = Everything(extra, out);
+  for (size_t i = 1; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (arg == "--") {  // the end of the options; the game takes no operands
+      if (i + 1 < args.size()) return Refuse(err, "unexpected argument '" + std::string(args[i + 1]) + "'");
+      break;
+    }
+    const Option* found = nullptr;
+    std::optional<std::string_view> value;
+    if (arg.starts_with("--") && arg.size() > 2) {
+      std::string_view name = arg.substr(2);
+      if (size_t equals = name.find('='); equals != std::string_view::npos) {
+        value = name.substr(equals + 1);
+        name = name.substr(0, equals);
+      }
+      for (const Option& option : options)
+        if (option.name == name) found = &option;
+    } else if (arg.size() == 2 && arg[0] == '-' && arg[1] != '-') {
+      for (const Option& option : options)
+        if (option.letter == arg[1]) found = &option;
+    } else {
+      return Refuse(err, "unexpected argument '" + std::string(arg) + "'");
+    }
+    if (!found) return Refuse(err, "unrecognized option '" + std::string(arg) + "'");
+    if (found->value && !value) {
+      if (i + 1 == args.size())
+        return Refuse(err, "option '" + std::string(arg) + "' requires a value");
+      value = args[++i];
+    }
+    if (!found->value && value)
+      return Refuse(err, "option '--" + std::string(found->name) + "' takes no value");
+    if (std::optional<int> status = found->act(value.value_or(""))) return status;
+  }
+  return std::nullopt;
+}
+
+}  // namespace command_line
