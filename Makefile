@@ -6,11 +6,12 @@ TEST_DIR := build/test
 RELEASE_DIR := build/release
 BENCH_DIR := build/bench
 WIN32_DIR := build/win32
+DEB_DIR := build/deb
 
 export ASAN_OPTIONS := detect_leaks=1:abort_on_error=0:strict_string_checks=1
 export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
 
-.PHONY: run test bench win32 clean
+.PHONY: run test bench win32 deb clean
 
 test:
 	scripts/install-deps.sh test
@@ -28,6 +29,9 @@ test:
 # The Windows program under Wine, its cases compared with the test build's.
 	$(MAKE) win32
 	scripts/win32-test.sh $(WIN32_DIR) $(TEST_DIR)
+# The Debian package: checked, installed, played and removed again.
+	$(MAKE) deb
+	tests/package/package-test.sh build/seesaw-troupe_*.deb
 
 run:
 	scripts/install-deps.sh run
@@ -51,6 +55,20 @@ win32:
 	  -DCMAKE_BUILD_TYPE=Release -DSEESAW_QT=OFF -DSEESAW_TESTS=OFF -DSEESAW_WIN32_TESTS=ON
 	cmake --build $(WIN32_DIR) -j$(JOBS)
 	@echo "built $(WIN32_DIR)/seesaw-troupe.exe"
+
+# build/seesaw-troupe_<version>_<arch>.deb, built with Debian's hardening
+# flags; its library dependencies come from the binary (dpkg-shlibdeps).
+deb:
+	scripts/install-deps.sh deb
+	cmake -S . -B $(DEB_DIR) -DCMAKE_BUILD_TYPE=Release -DSEESAW_TESTS=OFF -DSEESAW_QT=ON \
+	  -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_INSTALL_BINDIR=games \
+	  -DCMAKE_CXX_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) $$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)"
+	cmake --build $(DEB_DIR) -j$(JOBS)
+	rm -f build/seesaw-troupe_*.deb $(DEB_DIR)/seesaw-troupe_*.deb
+	cd $(DEB_DIR) && cpack
+	mv $(DEB_DIR)/seesaw-troupe_*.deb build/
+	@ls build/seesaw-troupe_*.deb
 
 clean:
 	rm -rf build

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a purpose needs, when they are missing.
-#   scripts/install-deps.sh build|run|test|bench|win32 ...
+#   scripts/install-deps.sh build|run|test|bench|win32|deb ...
 # Runs apt-get update once before installing, non-interactively; uses sudo
 # when not root.
 set -euo pipefail
@@ -17,6 +17,8 @@ bench=(libbenchmark-dev libpixman-1-dev python3 xpenguins oneko xcompmgr)
 # Wine (its 32-bit half an i386 package) to test it on a virtual screen.
 win32=(cmake make g++-mingw-w64-i686 imagemagick wine wine64 wine32:i386 xvfb xauth xdotool x11-utils
        python3-xlib)
+# The Debian package: its tools and the checkers of what it installs.
+deb=(dpkg-dev file imagemagick lintian desktop-file-utils appstream man-db)
 
 wanted=()
 for purpose in "$@"; do
@@ -26,6 +28,7 @@ for purpose in "$@"; do
     test) wanted+=("${build[@]}" "${fonts[@]}" "${desktop[@]}" "${test[@]}") ;;
     bench) wanted+=("${build[@]}" "${fonts[@]}" "${desktop[@]}" "${bench[@]}") ;;
     win32) wanted+=("${win32[@]}") ;;
+    deb) wanted+=("${build[@]}" "${deb[@]}") ;;
     *) echo "install-deps: unknown purpose '$purpose'" >&2; exit 2 ;;
   esac
 done

@@ -1,0 +1,42 @@
+# The Debian package (make deb): cpack builds seesaw-troupe_<version>_<arch>.deb
+# from the install rules. Its libraries' packages are worked out from the
+# binary by dpkg-shlibdeps; the fonts that stand in for the game's are
+# named, since nothing links them.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME seesaw-troupe)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "stack a troupe of performers with a seesaw on your desktop")
+set(CPACK_PACKAGE_CONTACT "Seesaw Troupe developers <developers@seesawtroupe.org>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, fonts-ipafont-mincho, fonts-liberation2")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The long description; cpack indents it under the summary.
+set(CPACK_PACKAGE_DESCRIPTION "A desktop toy that plays on the desktop itself, over the other windows: a
+seesaw stands on the task bar, a little performer on its low end and a
+weight beside it. Drag the weight and let it fall on the seesaw's raised
+end to catapult the performer into the air; land performers on each
+other's heads to build a swaying stack of up to 100.
+
+It runs on X11 desktops, and on Wayland sessions through XWayland.")
+
+# What Debian asks of every package: its copyright and licence, and its
+# changelog, both under /usr/share/doc/seesaw-troupe.
+set(doc ${PROJECT_BINARY_DIR}/install/doc)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE SEESAW_LICENSE_TEXT)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.in ${doc}/copyright @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${doc}/changelog @ONLY)
+add_custom_command(
+  OUTPUT ${doc}/changelog.gz
+  COMMAND gzip -9nf ${doc}/changelog -c > ${doc}/changelog.gz
+  DEPENDS ${doc}/changelog)
+add_custom_target(package_doc ALL DEPENDS ${doc}/changelog.gz)
+install(FILES ${doc}/copyright ${doc}/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_PACKAGE_NAME})
+
+include(CPack)

@@ -1,0 +1,62 @@
+#!/usr/bin/python3
+"""The installed program, run in place by a user who cannot write its folder:
+it starts, a performer is thrown onto the stack and the menu's exit stores
+the record, which goes to the user's $XDG_CONFIG_HOME, not beside the
+program."""
+
+import os
+import pwd
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+
+import e2e  # noqa: E402
+import game  # noqa: E402
+import menu  # noqa: E402
+from e2e import check  # noqa: E402
+
+
+def add_arguments(parser):
+    parser.add_argument("--user", required=True, help="the user who plays")
+
+
+def scenario(session, args):
+    user = pwd.getpwnam(args.user)
+    # The user reaches the session's folder and owns its own folders in it.
+    os.chmod(session.work, 0o711)
+    for sub in ("home", "config", "runtime"):
+        os.chown(os.path.join(session.work, sub), user.pw_uid, user.pw_gid)
+    folder = os.path.dirname(args.program)
+
+    session.start_screen()
+    env = session.env({"USER": user.pw_name, "LOGNAME": user.pw_name})
+    program = session.spawn(["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}",
+                             "--clear-groups", args.program], "program.log", env=env, cwd=session.work)
+    layout = game.expected_layout(session)
+    wins = game.check_started(session, layout)
+    game.throw_first(session, layout, wins)
+    session.screenshot("stack")
+
+    popped = menu.popup(session, layout, 3)
+    check(popped is not None, "a right click on the seesaw shows no menu")
+    time.sleep(0.2)
+    session.key("Up", "Return")  # the exit
+    try:
+        status = program.wait(20)
+    except Exception:
+        raise e2e.Failure("the program did not end through its menu's exit") from None
+    check(status == 0, f"the program ended with status {status}:\n{session.log('program.log')}")
+
+    record = os.path.join(session.work, "config", e2e.RECORD_NAME)
+    check(os.path.exists(record), f"no record in $XDG_CONFIG_HOME:\n{session.log('program.log')}")
+    with open(record, "rb") as f:
+        lines = f.read().decode().splitlines()
+    check("[SAVEDATA]" in lines and "MaxPlayer=1" in lines, f"the record file holds {lines}")
+    check(os.stat(record).st_uid == user.pw_uid, "the record file is not the user's")
+    beside = os.path.join(folder, e2e.RECORD_NAME)
+    check(not os.path.exists(beside), f"a record was written beside the program: {beside}")
+
+
+if __name__ == "__main__":
+    e2e.run(scenario, add_arguments)

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# The Debian package as a user gets it:
+#  - what it holds passes Debian's checkers (lintian, desktop-file-validate,
+#    appstreamcli) and its manual page tells every option that --help does;
+#  - apt-get installs it, the installed program answers --version and plays
+#    a game as a user who cannot write /usr/games (the record then lands in
+#    $XDG_CONFIG_HOME), and apt-get remove leaves none of its files behind.
+#   tests/package/package-test.sh build/seesaw-troupe_<version>_<arch>.deb
+# The machine may be shared: one run at a time installs the package (a lock),
+# and the package is removed again whatever happens. A copy that someone
+# installed by hand is left alone: the test then stops and says so.
+set -euo pipefail
+
+deb=$(realpath "$1")
+root=$(realpath "$(dirname "$0")/../..")
+name=$(dpkg-deb -f "$deb" Package)
+version=$(dpkg-deb -f "$deb" Version)
+work=$(mktemp -d "${TMPDIR:-/tmp}/seesaw-package.XXXXXX")
+chmod 755 "$work"
+# Left while this test's copy is installed, so that a run that was killed
+# before it could remove the package is told from an installation by hand.
+marker=/var/lib/seesaw-troupe-package-test
+player=seesaw-player
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o DPkg::Lock::Timeout=300)
+
+failed=0
+fail() {
+  echo "FAILED: $*" >&2
+  failed=1
+}
+
+installed() { dpkg-query -W -f '${db:Status-Status}' "$name" 2>/dev/null | grep -qx installed; }
+
+remove() {
+  if installed; then "${apt[@]}" remove "$name" >>"$work/apt.log" 2>&1; fi
+  "${sudo[@]}" rm -f "$marker"
+}
+
+cleanup() {
+  if [ -n "${owner:-}" ]; then remove; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "== $(basename "$deb"): $(stat -c %s "$deb") bytes"
+
+echo "== what the package holds, checked"
+dpkg-deb -x "$deb" "$work/tree"
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' >"$work/files"
+lintian_status=0
+lintian --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 || lintian_status=$?
+grep -v 'running with root privileges' "$work/lintian.txt" || true
+[ "$lintian_status" -eq 0 ] || fail "lintian found errors or warnings"
+desktop-file-validate "$work"/tree/usr/share/applications/*.desktop || fail "desktop-file-validate"
+appstreamcli validate --no-net "$work"/tree/usr/share/metainfo/*.metainfo.xml || fail "appstreamcli validate"
+manual="$work/tree/usr/share/man/man6/$name.6.gz"
+warnings=$(zcat "$manual" | LC_ALL=C.UTF-8 groff -k -man -ww -z -Tutf8 2>&1) || true
+[ -z "$warnings" ] || fail "the manual page: $warnings"
+# Every option that --help lists, the manual page describes.
+zcat "$manual" | LC_ALL=C.UTF-8 groff -k -man -Tutf8 -P-cbou 2>/dev/null >"$work/manual.txt"
+"$work/tree/usr/games/$name" --help >"$work/help.txt"
+for option in $(grep -oE '^  (-[A-Za-z], )?--[a-z-]+' "$work/help.txt" | grep -oE -- '--[a-z-]+'); do
+  grep -q -- "$option" "$work/manual.txt" || fail "the manual page does not tell of $option"
+done
+
+echo "== installed with apt-get"
+exec 9>/run/lock/seesaw-troupe-package-test.lock
+flock 9
+if installed && [ ! -e "$marker" ]; then
+  echo "$name is installed on this machine, not by this test: remove it first (apt-get remove $name)" >&2
+  exit 1
+fi
+owner=1
+remove  # what a killed run of this test left
+"${sudo[@]}" touch "$marker"
+"${apt[@]}" install "$deb" >>"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }
+installed || { fail "dpkg does not list $name as installed"; exit 1; }
+while read -r file; do
+  [ -e "$file" ] || fail "$file is not installed"
+done <"$work/files"
+
+program=/usr/games/$name
+answer=$("$program" --version)
+[ "$answer" = "$name $version" ] || fail "--version says '$answer', not '$name $version'"
+status=0
+"$program" --no-such-option 2>/dev/null || status=$?
+[ "$status" -eq 2 ] || fail "an unknown option ends with status $status, not 2"
+man -w "$name" >/dev/null 2>&1 || fail "man does not find the manual page"
+
+echo "== a game on a virtual screen, as a user who cannot write /usr/games"
+id "$player" >/dev/null 2>&1 ||
+  "${sudo[@]}" useradd --system --no-create-home --shell /usr/sbin/nologin "$player"
+if "$root/tests/e2e/run.sh" "$program" "$root/tests/package/installed.py" --user "$player" \
+    --artifacts "$work/artifacts" >"$work/game.log" 2>&1; then
+  echo "   played: the record went to \$XDG_CONFIG_HOME"
+else
+  cat "$work/game.log"
+  fail "the installed program's game"
+fi
+
+echo "== removed with apt-get"
+"${apt[@]}" remove "$name" >>"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get remove"; }
+"${sudo[@]}" rm -f "$marker"
+owner=
+! installed || fail "dpkg still lists $name"
+dpkg-query -W -f '${db:Status-Abbrev}\n' "$name" 2>/dev/null | grep -q '^rc' && fail "$name left configuration files"
+while read -r file; do
+  [ ! -e "$file" ] || fail "$file is left after the removal"
+done <"$work/files"
+[ ! -e "$program.ini" ] || fail "a record was left beside the installed program"
+
+if [ "$failed" -ne 0 ]; then exit 1; fi
+echo "package test: passed"
