@@ -6,7 +6,11 @@
 #    against the region engine and the INI store;
 #  - the backend's own tests (GoogleTest) on a virtual screen;
 #  - the end-to-end scenarios of tests/e2e against seesaw-troupe.exe, each
-#    on a virtual screen of its own.
+#    on a virtual screen of its own;
+#  - the file itself: stripped, its version information, Windows Vista as
+#    the least system it runs on;
+#  - Latin text in a second, stock prefix, whose stand-in for the Japanese
+#    faces has no Latin letters, and in the first one.
 #   scripts/win32-test.sh <Windows build folder> <Linux build folder>
 # Every wine call runs under a time limit; the prefix's wineserver is ended
 # whatever happens.
@@ -26,6 +30,24 @@ unset DISPLAY WAYLAND_DISPLAY
 
 end_wine() { timeout 30 wineserver -k 2>/dev/null || true; }
 trap end_wine EXIT
+
+echo "== the file: $(stat -c %s "$windows/seesaw-troupe.exe") bytes"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$windows/CMakeCache.txt")
+headers=$(i686-w64-mingw32-objdump -h -p "$windows/seesaw-troupe.exe")
+if grep -q '\.debug_' <<<"$headers" ||
+  ! i686-w64-mingw32-nm "$windows/seesaw-troupe.exe" 2>&1 | grep -q 'no symbols'; then
+  echo "seesaw-troupe.exe is not stripped" >&2
+  exit 1
+fi
+for field in "MajorSubsystemVersion\s+6" "MinorSubsystemVersion\s+0" "MajorOSystemVersion\s+6"; do
+  grep -qE "^$field\$" <<<"$headers" || { echo "seesaw-troupe.exe: no $field in its header" >&2; exit 1; }
+done
+resources=$(i686-w64-mingw32-windres -J coff -O rc -i "$windows/seesaw-troupe.exe")
+for value in "\"ProductName\", \"Seesaw Troupe\"" "\"OriginalFilename\", \"seesaw-troupe.exe\"" \
+  "\"FileVersion\", \"$version\"" "\"ProductVersion\", \"$version\"" "\"FileDescription\", \"Seesaw Troupe"; do
+  grep -qF "VALUE $value" <<<"$resources" || { echo "seesaw-troupe.exe: no VALUE $value in its version information" >&2; exit 1; }
+done
+echo "   stripped, version $version, for Windows Vista and later"
 
 echo "== a fresh Wine prefix: $WINEPREFIX"
 end_wine
@@ -121,4 +143,20 @@ scenario exit_empty_stack "$e2e/menu.py" --case empty_stack
 scenario exit_first_record "$e2e/menu.py" --case first_record
 scenario exit_larger_record_kept "$e2e/menu.py" --case larger_kept
 scenario version_dialog "$root/tests/win32/version_dialog.py"
+scenario latin_text "$root/tests/win32/latin_text.py"
+
+echo "== Latin text in a stock prefix, without stand-ins for the Japanese faces"
+end_wine
+export WINEPREFIX="$windows/wine-prefix-stock"
+rm -rf "$WINEPREFIX"
+timeout "$limit" wineboot -i >"$results/wineboot-stock.log" 2>&1
+end_wine
+timeout "$limit" xvfb-run -a -s "-screen 0 1280x800x24" \
+  wine "$windows/tests/win32/backend_test.exe" --gtest_filter='Text.*' >"$results/backend_test-stock.txt" 2>&1 || true
+if ! grep -q '^\[  PASSED  \] 1 test' "$results/backend_test-stock.txt"; then
+  cat "$results/backend_test-stock.txt"
+  echo "backend_test's text cases failed in the stock prefix" >&2
+  failed=1
+fi
+scenario latin_text_stock "$root/tests/win32/latin_text.py"
 exit $failed

@@ -185,7 +185,8 @@ void Backend::CreateButtons(Window& w) {
         IntDiv(g.left, tpx), IntDiv(g.top, tpy), IntDiv(g.width, tpx), IntDiv(g.height, tpy),
         native.window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
         ::GetModuleHandleW(nullptr), nullptr);
-    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(w.font)), FALSE);
+    ::HFONT font = FontForText(ScreenDC(), w.font, Wide(button->Caption()));
+    ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     native.buttons[id++] = button;
   }
 }

@@ -72,6 +72,10 @@ std::wstring Wide(std::string_view utf8);
 std::string Utf8(std::wstring_view wide);
 // The font, made once and kept for the run.
 ::HFONT FontFor(const Font& font);
+// The font for a text shown whole in one font (a label, a button's caption):
+// the one asked for, unless it lacks glyphs that the system's message font
+// has.
+::HFONT FontForText(::HDC dc, const Font& font, std::wstring_view text);
 
 // ------------------------------------------------------------ the backend
 class Backend final : public Driver {

@@ -1,10 +1,15 @@
 // Texts and fonts: the program's UTF-8 texts reach the system as UTF-16, so
 // that the Japanese captions show on any code page; text is drawn by GDI on
-// the window's memory DC.
+// the window's memory DC. Where the face asked for is missing, the system
+// stands in for it with a font of the same character set, which may have no
+// Latin letters at all (Wine's Japanese stand-in has none): the characters
+// that font lacks are drawn in the system's message font instead.
 #include "platform/win32/backend.h"
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <vector>
 
 namespace platform::win32 {
 
@@ -53,13 +58,83 @@ std::string Utf8(std::wstring_view wide) {
   return made;
 }
 
+namespace {
+
+// The face of the system's message font: one that has the Latin letters and
+// digits, and that the system links to fonts for other scripts.
+std::string MessageFontFace() {
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+    return "MS Shell Dlg 2";
+  return Utf8(metrics.lfMessageFont.lfFaceName);
+}
+
+::HFONT FallbackFontFor(const Font& font) {
+  static const std::string face = MessageFontFace();
+  Font fallback = font;
+  fallback.name = face;
+  fallback.charset = DEFAULT_CHARSET;
+  return FontFor(fallback);
+}
+
+// Which characters of the text the font selected into the DC has no glyph
+// for.
+std::vector<bool> Missing(::HDC dc, std::wstring_view text) {
+  std::vector<WORD> glyphs(text.size());
+  ::GetGlyphIndicesW(dc, text.data(), static_cast<int>(text.size()), glyphs.data(),
+                     GGI_MARK_NONEXISTING_GLYPHS);
+  std::vector<bool> missing(text.size());
+  for (size_t i = 0; i < text.size(); ++i) missing[i] = glyphs[i] == 0xFFFF;
+  return missing;
+}
+
+struct Run {
+  std::wstring_view text;
+  ::HFONT font;
+};
+
+// The text in runs, each in the font asked for where it has the glyphs and
+// in the fallback where it has not.
+std::vector<Run> Runs(::HDC dc, const Font& font, std::wstring_view text) {
+  ::HFONT asked = FontFor(font);
+  ::HGDIOBJ previous = ::SelectObject(dc, asked);
+  std::vector<bool> missing = Missing(dc, text);
+  ::SelectObject(dc, previous);
+  std::vector<Run> runs;
+  for (size_t start = 0, end; start < text.size(); start = end) {
+    for (end = start + 1; end < text.size() && missing[end] == missing[start];) ++end;
+    runs.push_back({text.substr(start, end - start), missing[start] ? FallbackFontFor(font) : asked});
+  }
+  return runs;
+}
+
+}  // namespace
+
+::HFONT FontForText(::HDC dc, const Font& font, std::wstring_view text) {
+  ::HFONT asked = FontFor(font), fallback = FallbackFontFor(font);
+  auto lacking = [&](::HFONT candidate) {
+    ::HGDIOBJ previous = ::SelectObject(dc, candidate);
+    std::vector<bool> missing = Missing(dc, text);
+    ::SelectObject(dc, previous);
+    return std::count(missing.begin(), missing.end(), true);
+  };
+  long lacked = lacking(asked);
+  return lacked > 0 && lacking(fallback) < lacked ? fallback : asked;
+}
+
 int Backend::TextWidthPixels(const Font& font, std::string_view text) {
   std::wstring wide = Wide(text);
-  ::HGDIOBJ previous = ::SelectObject(ScreenDC(), FontFor(font));
-  SIZE size{};
-  ::GetTextExtentPoint32W(ScreenDC(), wide.c_str(), static_cast<int>(wide.size()), &size);
-  ::SelectObject(ScreenDC(), previous);
-  return size.cx;
+  ::HDC dc = ScreenDC();
+  int width = 0;
+  for (const Run& run : Runs(dc, font, wide)) {
+    ::HGDIOBJ previous = ::SelectObject(dc, run.font);
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, run.text.data(), static_cast<int>(run.text.size()), &size);
+    ::SelectObject(dc, previous);
+    width += size.cx;
+  }
+  return width;
 }
 
 Rect Backend::DrawText(Window& w, const Font& font, std::string_view text, int x, int y,
@@ -68,21 +143,35 @@ Rect Backend::DrawText(Window& w, const Font& font, std::string_view text, int x
   if (!native || !native->bits || text.empty()) return {};
   ::HDC dc = native->surface;
   std::wstring wide = Wide(text);
-  ::HGDIOBJ previous = ::SelectObject(dc, FontFor(font));
   ::SetBkMode(dc, TRANSPARENT);
-  ::SetTextAlign(dc, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+  ::SetTextAlign(dc, TA_LEFT | TA_BASELINE | TA_NOUPDATECP);
   ::SetTextColor(dc, ToColorRef(pixel));
-  SIZE size{};
-  ::GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
-  TEXTMETRICW metrics{};
-  ::GetTextMetricsW(dc, &metrics);
-  ::TextOutW(dc, x, y, wide.c_str(), static_cast<int>(wide.size()));
+  // The runs share the baseline of the font asked for, whose cell's top is y.
+  TEXTMETRICW asked{};
+  ::HGDIOBJ previous = ::SelectObject(dc, FontFor(font));
+  ::GetTextMetricsW(dc, &asked);
+  int baseline = y + asked.tmAscent;
+  Rect drawn{x, y, x, y + asked.tmHeight};
+  int pen = x;
+  for (const Run& run : Runs(dc, font, wide)) {
+    ::SelectObject(dc, run.font);
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, run.text.data(), static_cast<int>(run.text.size()), &size);
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(dc, &metrics);
+    ::TextOutW(dc, pen, baseline, run.text.data(), static_cast<int>(run.text.size()));
+    // Glyphs may reach past their advance on either side (bold or italic
+    // faces, negative side bearings). The copy back takes a margin, which
+    // costs nothing where nothing was drawn.
+    int margin = metrics.tmOverhang + metrics.tmMaxCharWidth / 2;
+    drawn.left = std::min<int32_t>(drawn.left, pen - margin);
+    drawn.right = std::max<int32_t>(drawn.right, pen + size.cx + margin);
+    drawn.top = std::min<int32_t>(drawn.top, baseline - metrics.tmAscent);
+    drawn.bottom = std::max<int32_t>(drawn.bottom, baseline + metrics.tmDescent);
+    pen += size.cx;
+  }
   ::SelectObject(dc, previous);
-  // Glyphs may reach past their advance on either side (bold or italic
-  // faces, negative side bearings). The copy back takes a margin, which costs
-  // nothing where nothing was drawn.
-  int margin = metrics.tmOverhang + metrics.tmMaxCharWidth / 2;
-  Rect box = CutToImage(w, {x - margin, y, x + size.cx + margin, y + size.cy});
+  Rect box = CutToImage(w, drawn);
   CopySurfaceToImage(w, box);
   return box;
 }

@@ -175,7 +175,7 @@ void Backend::PaintDesignedControls(const Window& w, ::HDC dc) {
     if (auto* label = dynamic_cast<const Label*>(c)) {
       RECT place = ControlRect(label->Place(), tpx, tpy);
       std::wstring caption = Wide(label->Caption());
-      ::SelectObject(dc, FontFor(label->OwnFont() ? *label->OwnFont() : w.font));
+      ::SelectObject(dc, FontForText(dc, label->OwnFont() ? *label->OwnFont() : w.font, caption));
       ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
       ::DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &place,
                   DT_LEFT | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);

@@ -217,6 +217,52 @@ TEST(Events, TimersTickInThePumpOnlyWhileEnabled) {
   EXPECT_EQ(form.ticks, ticked) << "the timer of an unloaded form ticked";
 }
 
+// The pixels a text leaves on a white form, as a picture to compare.
+std::vector<std::pair<int, int>> Ink(Probe& f, std::string_view text) {
+  f.Cls();
+  f.Print(text);
+  Window& w = f.NativeWindow();
+  std::vector<std::pair<int, int>> ink;
+  for (int y = 0; y < w.image.Height(); ++y)
+    for (int x = 0; x < w.image.Width(); ++x)
+      if (At(w, x, y) != RGB(255, 255, 255)) ink.emplace_back(x, y);
+  return ink;
+}
+
+// Latin text in the game's Japanese face, as the balloon draws its count and
+// a dialog's button shows "OK": each character its own glyph, never the box
+// of a missing one, whether the face is installed or the system stands in
+// for it with a font that has no Latin letters. The box is one picture for
+// every character it replaces, so characters drawn alike are boxes.
+TEST(Text, LatinLettersAndDigitsShowTheirGlyphsInTheJapaneseFace) {
+  Probe f(PixelDesign("f", 10, 10, 60, 30, RGB(255, 255, 255)));
+  f.Show();
+  f.SetFontName("ＭＳ Ｐゴシック");
+  f.SetFontSize(8.25f);
+  f.SetForeColor(RGB(0, 0, 0));
+  std::vector<std::string> characters;
+  std::vector<std::vector<std::pair<int, int>>> pictures;
+  for (char c : std::string_view("0123456789OK!")) {
+    characters.emplace_back(1, c);
+    pictures.push_back(Ink(f, characters.back()));
+    EXPECT_FALSE(pictures.back().empty()) << "'" << c << "' leaves no ink";
+  }
+  for (size_t i = 0; i < pictures.size(); ++i)
+    for (size_t j = i + 1; j < pictures.size(); ++j)
+      EXPECT_NE(pictures[i], pictures[j]) << "'" << characters[i] << "' and '" << characters[j]
+                                          << "' are drawn alike: boxes of missing glyphs";
+  // A button's caption is shown by the system in one font, which has every
+  // glyph of it.
+  ::HDC screen = ::GetDC(nullptr);
+  ::HGDIOBJ previous = ::SelectObject(screen, win32::FontForText(screen, Font{}, L"OK"));
+  WORD glyphs[2];
+  ::GetGlyphIndicesW(screen, L"OK", 2, glyphs, GGI_MARK_NONEXISTING_GLYPHS);
+  ::SelectObject(screen, previous);
+  ::ReleaseDC(nullptr, screen);
+  EXPECT_NE(glyphs[0], 0xFFFF) << "the button's font has no 'O'";
+  EXPECT_NE(glyphs[1], 0xFFFF) << "the button's font has no 'K'";
+}
+
 TEST(Profile, TheRecordLiesBesideTheExecutable) {
   char module[MAX_PATH];
   std::string exe(module, ::GetModuleFileNameA(nullptr, module, sizeof module));
