@@ -70,6 +70,24 @@ TEST_F(Flight, AMissComesDownWhereTheFlightReachesTheGround) {
   EXPECT_EQ(Form1.Flying, vbFalse);
 }
 
+// A timer of the test's own, due every millisecond: at a moment when Timer1
+// is due too it fires after it, and so inside Timer1's tick when that tick
+// lets waiting events run.
+TEST_F(Flight, EachStepInTheAirLetsWaitingEventsRunWithTheClockStopped) {
+  std::vector<int32_t> inside_a_tick;  // VY as seen from there
+  Form watch({.name = "Watch"});
+  Timer every_millisecond(&watch, "Timer1", [&] {
+    if (!Form1.Timer1.Enabled()) inside_a_tick.push_back(Form1.VY);
+  }, 1);
+  watch.Load();
+  ASSERT_TRUE(desk.Call([] { Form1.HIT(1000, 40); }));
+  ASSERT_TRUE(RunUntil([] { return Form1.Flying == vbFalse; }));
+  // Once after each of the 100 steps, the last one drawing the stack.
+  std::vector<int32_t> expected;
+  for (int32_t vy = -47; vy <= 52; ++vy) expected.push_back(vy);
+  EXPECT_EQ(inside_a_tick, expected);
+}
+
 // One step of a flight onto a stack of one, whose performer stands with its
 // head's pixels at rows 601 to 608 (Y 9000 twips) from column 102 on (X 1500).
 // The flying feet are rows 28 to 31 of the stretched performer; a window top

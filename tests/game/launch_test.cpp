@@ -57,6 +57,13 @@ TEST(Hit, DistanceAndSpeedToTheFlight) {
       EXPECT_EQ(Form2.Top(), ground - 495 - 120) << "8 pixels above the ground";
       EXPECT_EQ(desk.ScreenOutline(Form2), ShapeAt(3, 0, ground - 495 - 120)) << "stretched";
       EXPECT_EQ(Form2.BackColor(), Form1.Performers[row.top_index + 1].Color);
+      // The seesaw painted, the performer a silhouette in its colour.
+      const Raster& tipped = Form1.NativeWindow().image;
+      EXPECT_EQ(tipped.Count(ToPixel(RGB(0, 0, 0))), 110);
+      EXPECT_EQ(tipped.Count(ToPixel(RGB(192, 192, 192))), 86);
+      EXPECT_EQ(tipped.Count(ToPixel(RGB(255, 0, 0))), 37);
+      const Raster& flyer = Form2.NativeWindow().image;
+      EXPECT_EQ(flyer.Count(ToPixel(Form2.BackColor())), flyer.Width() * flyer.Height());
       EXPECT_EQ(Form4.Left(), 900) << "the weight stays where it struck";
       continue;
     }

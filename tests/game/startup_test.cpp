@@ -108,10 +108,28 @@ TEST_F(Palette, ChannelsComeInOrderAndStayLight) {
     EXPECT_EQ(green, static_cast<int>(std::floor(fractions[3 * k + 1] * 128.0 + 128))) << k;
     EXPECT_EQ(blue, static_cast<int>(std::floor(fractions[3 * k + 2] * 128.0 + 128))) << k;
     EXPECT_EQ(Form1.Performers[k].X, 0);
+    EXPECT_EQ(Form1.Performers[k].Y, 0);
     EXPECT_EQ(Form1.Performers[k].Sway, 0);
   }
   EXPECT_EQ(Form1.Performers[0].Color & 0xFF, 255u);
   EXPECT_EQ((Form1.Performers[0].Color >> 8) & 0xFF, 128u);
+}
+
+// The generator is seeded from the clock at start-up: another start, another
+// palette; the same seed, the same palette.
+TEST(PaletteSeed, EachStartSeedsTheGeneratorAfresh) {
+  auto palette = [](uint32_t seed) {
+    TempDir folder;
+    sim::Desktop desk({.app_path = folder.Path(), .random_seed = seed});
+    std::vector<COLORREF> colours;
+    if (!desk.Start(Form1)) return colours;
+    for (const Performer& p : Form1.Performers) colours.push_back(p.Color);
+    return colours;
+  };
+  std::vector<COLORREF> first = palette(1), second = palette(2);
+  ASSERT_EQ(first.size(), 100u);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(palette(2), second);
 }
 
 TEST_F(Palette, EveryChannelOfARandomPaletteLiesBetween128And255) {
