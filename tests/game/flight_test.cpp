@@ -106,6 +106,7 @@ TEST(Landing, WhereAndWhenTheFeetMeetTheHead) {
       {"level: VY reaches 0", 1500, 8640, -1, 0, 9000, Row::kFlies},
       {"rising through the head", 1500, 8640, -6, 0, 9000, Row::kFlies},
       {"beside the head", 1665, 8640, 3, 0, 9000, Row::kFlies},
+      {"past the body, below the head", 1500, 8760, 3, 0, 9000, Row::kFlies},
       {"the head at rest, though swayed away", 1560, 8640, 3, -45, 9000, Row::kJoins},
       {"only the swayed head below", 1440, 8640, 3, -45, 9000, Row::kFlies},
       // The window's bottom reaches the ground line (pixel 760) in the step

@@ -89,17 +89,18 @@ class Fall : public GameTest {
   Fall() : GameTest({.width = 1280, .height = 1200, .work_area_height = 1160}) {}
 
   // Throws the weight to (left, top) pixels and counts the 20 ms pauses of
-  // its fall, one per step.
+  // its fall, one per step; `clock` tells at each whether Timer1 runs.
   int StepsOfAThrow(int left, int top) {
-    int steps = 0;
+    clock.clear();
     desk.on_sleep = [&](uint32_t ms) {
-      if (ms == 20) ++steps;
+      if (ms == 20) clock += Form1.Timer1.Enabled() ? 'R' : '-';
     };
     Throw(left, top);
     EXPECT_TRUE(RunUntil([&] { return !desk.InputPending(); }));
     desk.on_sleep = nullptr;
-    return steps;
+    return static_cast<int>(clock.size());
   }
+  std::string clock;
 };
 
 TEST_F(Fall, ADropOfHTwipsTakesTheFirstNWhoseTriangleReachesH) {
@@ -112,6 +113,9 @@ TEST_F(Fall, ADropOfHTwipsTakesTheFirstNWhoseTriangleReachesH) {
     SCOPED_TRACE(testing::Message() << "a drop of " << row.drop << " pixels");
     // Beside the seesaw: the fall ends on the ground.
     EXPECT_EQ(StepsOfAThrow(300, Ground() - 16 - row.drop), row.steps);
+    // The clock stands still during the fall; reaching the ground starts
+    // it again before the last pause.
+    EXPECT_EQ(clock, std::string(row.steps - 1, '-') + "R");
     EXPECT_EQ(Form1.Flying, vbFalse);
     EXPECT_EQ(Form4.Top(), Ground() * 15 - 240);
   }
@@ -123,6 +127,7 @@ TEST_F(Fall, TheStrikeHandsOverTheStepsMadeAsItsSpeed) {
   int steps = StepsOfAThrow(60, Ground() - 400);
   ASSERT_EQ(Form1.Flying, vbTrue);
   ASSERT_GT(steps, 40);
+  EXPECT_EQ(clock, std::string(steps, '-')) << "after a strike it starts only once the fall is over";
   EXPECT_EQ(Form1.VY, -Round(1.2 * steps));
   EXPECT_EQ(Form1.VX, IntDiv(60 * 15 / 4.0, 15) + 6);
 }

@@ -76,8 +76,12 @@ TEST_F(Play, AThrowOntoTheRaisedEndLaunchesThePerformerAndStartsTheStack) {
   std::vector<Rect> body = ShapeAt(0, first.X, first.Y);
   EXPECT_EQ(CountIn(screen, Region::FromRects(body).Box(), first.Color), Area(body));
 
-  // Ready for the next launch.
+  // Ready for the next launch, the seesaw painted again.
   EXPECT_EQ(SeesawShape(), 5);
+  const Raster& seesaw = Form1.NativeWindow().image;
+  EXPECT_EQ(seesaw.Count(ToPixel(RGB(0, 0, 0))), 110);
+  EXPECT_EQ(seesaw.Count(ToPixel(RGB(192, 192, 192))), 86);
+  EXPECT_EQ(seesaw.Count(ToPixel(RGB(255, 0, 0))), 37);
   EXPECT_TRUE(PerformerStandsOnTheSeesaw(1));
   EXPECT_TRUE(WeightIsHome());
 }
