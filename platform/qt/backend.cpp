@@ -43,11 +43,15 @@ namespace {
 
 QScreen* Screen() { return QGuiApplication::primaryScreen(); }
 
+// How often a drag asks the server whether the button is still held.
+constexpr std::chrono::milliseconds kDragPoll{50};
+
 // Blocks of the view of a borderless form (backend.h).
 constexpr int kViewBlock = 64;
 
 int BlockDown(int v) { return v >= 0 ? v / kViewBlock * kViewBlock : -((-v + kViewBlock - 1) / kViewBlock * kViewBlock); }
 int BlockUp(int v) { return -BlockDown(-v); }
+Rect Blocks(const Rect& r) { return {BlockDown(r.left), BlockDown(r.top), BlockUp(r.right), BlockUp(r.bottom)}; }
 
 
 
@@ -318,8 +322,11 @@ void Backend::ApplyView(Window& w) {
     auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -(1 << 30), 1 << 30)); };
     Rect on_screen = CutRect(size, {clamp(sl), clamp(st), clamp(sr), clamp(sb)});
     Rect shows = w.outline != 0 ? CutRect(outline ? outline->Box() : Rect{}, on_screen) : on_screen;
-    view = CutRect({BlockDown(shows.left), BlockDown(shows.top), BlockUp(shows.right), BlockUp(shows.bottom)},
-               on_screen);
+    // Cut to the form and to whole blocks of the screen: a form that moves
+    // across the screen's edge shows the same part of itself in the same
+    // window until a whole block has gone (ApplyView's moves in the form
+    // cost a repaint).
+    view = CutRect(CutRect(Blocks(shows), size), Blocks(on_screen));
     shows_nothing = IsEmptyRect(view);
     if (shows_nothing) {
       // Nothing of it can show: a pixel on the screen that shows nothing
@@ -340,18 +347,95 @@ void Backend::ApplyView(Window& w) {
   const QPoint origin(view.left, view.top);
   // The X window keeps its pixels when it moves; they are wrong only when
   // it now shows another part of the form.
-  if (origin != native->view.topLeft()) widget.update();
+  const bool moved_in_form = origin != native->view.topLeft();
+  if (moved_in_form) widget.update();
   native->view = ToQRect(view);
   if (auto* form_widget = dynamic_cast<FormWidget*>(&widget)) form_widget->SetOrigin(origin);
   if (w.kind == Window::Kind::Dialog) widget.setFixedSize(place.size());
   if (widget.geometry() != place) widget.setGeometry(place);
-  // Re-shaping costs the X server time in proportion to the rectangles:
-  // an outline handed over again unchanged is not sent.
-  if (shape != native->shape || widget.winId() != native->shaped) {
-    SetShape(widget, shape);
-    native->shape = std::move(shape);
-    native->shaped = widget.winId();
+  Reshape(*native, widget, std::move(shape), moved_in_form);
+  FlushX();
+}
+
+namespace {
+
+// A box around every pixel that is in one shape and not in the other: the
+// rectangles of either that are not also rectangles of the other (a pixel
+// in only one lies in such a rectangle).
+QRect ChangedBox(const std::optional<std::vector<Rect>>& a, const std::optional<std::vector<Rect>>& b,
+                 const QSize& size) {
+  if (!a || !b) return QRect(QPoint(0, 0), size);
+  auto key = [](const Rect& r) { return std::tie(r.top, r.left, r.bottom, r.right); };
+  Rect box{};
+  auto take = [&box](const Rect& r) {
+    box = IsEmptyRect(box) ? r
+                           : Rect{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
+                                  std::max(box.bottom, r.bottom)};
+  };
+  // Both lists are in banded order, sorted by the key.
+  auto i = a->begin(), j = b->begin();
+  while (i != a->end() || j != b->end()) {
+    if (j == b->end() || (i != a->end() && key(*i) < key(*j))) {
+      take(*i++);
+    } else if (i == a->end() || key(*j) < key(*i)) {
+      take(*j++);
+    } else {
+      ++i, ++j;
+    }
   }
+  return ToQRect(box);
+}
+
+}  // namespace
+
+void Backend::SendShape(Native& native, QWidget& widget, const Shape& shape) {
+  // Re-shaping costs the X server time in proportion to the rectangles:
+  // a shape handed over again unchanged is not sent.
+  if (shape == native.shape && widget.winId() == native.shaped) return;
+  SetShape(widget, ShapeKind::Bounding, shape);
+  native.shape = shape;
+  native.shaped = widget.winId();
+}
+
+void Backend::Reshape(Native& native, QWidget& widget, Shape shape, bool moved_in_form) {
+  const bool borderless = dynamic_cast<FormWidget*>(&widget) != nullptr;
+  // A window that does not show yet takes its shape at once: it is painted
+  // before it shows.
+  if (!borderless || widget.winId() != native.shaped || !widget.isVisible()) {
+    native.target = shape;
+    SendShape(native, widget, shape);
+    return;
+  }
+  if (moved_in_form) {
+    // Its pixels moved with it and are wrong everywhere: nothing shows
+    // until the whole of it is painted again (ApplyView asked for that).
+    native.target = std::move(shape);
+    SendShape(native, widget, std::vector<Rect>{});
+    return;
+  }
+  if (shape == native.target) return;
+  // The pixels that come in or go out are painted, those that go out
+  // transparent, for compositors that draw the whole window.
+  const QSize size = widget.size();
+  widget.update(ChangedBox(native.target, shape, size));
+  native.target = std::move(shape);
+}
+
+// The new outline goes to the server right before the paint of the pixels
+// inside it, both under a server grab: the server draws into a window only
+// inside its bounding shape, and no other client (a compositor, a
+// screenshot) sees the one without the other.
+bool Backend::PaintBegins(HWND window) {
+  Window* w = detail::WindowFromHandle(window);
+  Native* native = w ? NativeOf(*w) : nullptr;
+  if (!native || !native->widget || native->shape == native->target) return false;
+  GrabServer();
+  SendShape(*native, *native->widget, native->target);
+  return true;
+}
+
+void Backend::PaintEnded(HWND) {
+  UngrabServer();
   FlushX();
 }
 
@@ -362,6 +446,8 @@ void Backend::ShowWidget(Window& w, bool modal) {
   if (widget->isVisible() && modal && widget->windowModality() != Qt::ApplicationModal)
     widget->hide();
   if (!widget->isVisible()) {
+    // A shape left waiting when it was hidden: it is painted before it shows.
+    if (Native* native = NativeOf(w)) SendShape(*native, *widget, native->target);
     widget->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
     // The window manager drops the window's state whenever it is hidden.
     if (w.kind == Window::Kind::Dialog) SkipTaskbarAndPager(*widget);
@@ -496,19 +582,36 @@ void Backend::FollowDrag(QPoint pointer) {
 }
 
 // The window follows the pointer by its moves from the one that started the
-// drag, until Qt sees the left button released; timers keep firing. The
-// window manager's own move is not used: it would hide the motion from the
-// program, and without a window manager there is none.
+// drag; timers keep firing. The window manager's own move is not used: it
+// would hide the motion from the program, and without a window manager
+// there is none.
+//
+// The drag ends when the left button is released, wherever that is, and
+// also when the release will never come: the server says the button is no
+// longer held (the release went elsewhere: another client's grab, a lost
+// grab), or, on XWayland, the pointer has left every X window (it is over
+// a Wayland window, and XWayland hears of nothing there, the release
+// included). The server is asked every kDragPoll.
 void Backend::DragWindow(Window& w) {
   timers_.NoteEffect();
   timers_.Pumping();
   if (drag_ || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) return;
+  // Qt may still believe in a button whose release it never saw.
+  if (std::optional<PointerState> pointer = QueryPointer(); pointer && !pointer->left_held) return;
   Native* native = NativeOf(w);
   QPointer<QWidget> widget = native ? native->widget : nullptr;
   if (!widget || !widget->isVisible()) return;
   HWND window = w.hwnd;
   drag_ = DragState{window, last_pointer_};
   widget->grabMouse();
+  const bool xwayland = IsXWayland();
+  QTimer poll;
+  poll.setInterval(kDragPoll);
+  QObject::connect(&poll, &QTimer::timeout, [this, xwayland] {
+    std::optional<PointerState> pointer = QueryPointer();
+    if (drag_ && pointer && (!pointer->left_held || (xwayland && !pointer->over_x_window))) drag_->released = true;
+  });
+  poll.start();
   while (!drag_->released && IsOpen(window)) {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     FlushX();

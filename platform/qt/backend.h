@@ -12,6 +12,12 @@
 //    stay as they are; the widget paints and reads the pointer with the
 //    offset. A screen-sized stack window so needs no screen-sized window
 //    and backing store, and the server no screen-sized clipping;
+//  - a borderless form is painted transparent outside its outline (for
+//    compositors that draw windows whole, ignoring X shapes: XWayland on
+//    wlroots and weston), and its outline is its X window's bounding shape.
+//    The outline goes to the server with the next repaint (PaintBegins,
+//    PaintEnded): no one ever sees a pixel inside it that is not painted
+//    yet, nor one left outside it;
 //  - picture boxes have no widget: the top-level window paints them;
 //  - timers are precise QTimers; the nested loops (drag, pop-up menu, modal
 //    form) are Qt's event loop run from inside the handler that asked.
@@ -86,18 +92,23 @@ class Backend final : public Driver {
   void DialogMoved(HWND window, QPoint client);
   // A dialog's button, key or close box is about to run program code.
   void ProgramEntered() { timers_.ProgramEntered(); }
+  // Around a borderless form's repaint: a new outline waiting for it goes
+  // to the server with it. PaintEnded is called when PaintBegins said true.
+  bool PaintBegins(HWND window);
+  void PaintEnded(HWND window);
 
  private:
+  // A window's shape, in the widget's own pixels: none (the whole
+  // rectangle), or the rectangles that show (empty: nothing shows).
+  using Shape = std::optional<std::vector<Rect>>;
   // The backend's side of a top-level window (Window::backend_data).
   struct Native {
     QPointer<QWidget> widget;  // made when the window is first shown
     // The part of the form the widget shows, in the form's own pixels.
     QRect view;
-    // The shape the widget's X window was last given, in the widget's own
-    // pixels: none (the whole rectangle), or the rectangles that show
-    // (empty: nothing shows).
-    std::optional<std::vector<Rect>> shape;
+    Shape shape;     // what the widget's X window was last given
     WId shaped = 0;  // the X window that got it
+    Shape target;    // the outline's, sent with the next repaint
   };
   struct DragState {
     HWND window;
@@ -114,6 +125,9 @@ class Backend final : public Driver {
   QWidget* EnsureWidget(Window& w);
   // Places and shapes the widget for the form's place, size and outline.
   void ApplyView(Window& w);
+  // Gives the widget `shape`, in the order described above.
+  void Reshape(Native& native, QWidget& widget, Shape shape, bool moved_in_form);
+  void SendShape(Native& native, QWidget& widget, const Shape& shape);
   void ShowWidget(Window& w, bool modal);
   static QRect SizeOf(const Window& w);  // its own pixels
   // Repaints `area` (the window's own pixels) wherever it shows.

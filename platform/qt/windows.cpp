@@ -121,6 +121,22 @@ void DrawChildren(QPainter& painter, const Window& container, const QRegion& sha
   }
 }
 
+// What of `area` (the window's own pixels) its outline shows.
+QRegion OutlineIn(const Window& w, const QRect& area) {
+  const QRect part = area & SizeRect(w);
+  if (w.outline == 0) return QRegion(part);
+  const Region* outline = detail::RegionFromHandle(w.outline);
+  if (!outline) return QRegion();
+  std::vector<Rect> rects;
+  const Rect cut{part.left(), part.top(), part.left() + part.width(), part.top() + part.height()};
+  for (const Rect& r : outline->Rects()) {
+    if (r.top >= cut.bottom) break;
+    Rect in = CutRect(r, cut);
+    if (!IsEmptyRect(in)) rects.push_back(in);
+  }
+  return ToQRegion(rects);
+}
+
 bool AnyChildShows(const Window& w) {
   QRect size = SizeRect(w);
   for (const Window* child : w.children)
@@ -147,11 +163,19 @@ FormWidget::FormWidget(Backend& backend, HWND window)
       backend_(backend),
       window_(window) {
   setAttribute(Qt::WA_ShowWithoutActivating);
-  // Every pixel comes from the image: nothing to fill first.
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  setAttribute(Qt::WA_NoSystemBackground);
+  // An alpha channel: the paint makes what it repaints transparent and
+  // fills in only what the outline shows.
+  setAttribute(Qt::WA_TranslucentBackground);
   // Moves without a button held reach the form too.
   setMouseTracking(true);
+}
+
+bool FormWidget::event(QEvent* event) {
+  // Qt paints the dirty part and sends it to the server inside this.
+  const bool reshaping = event->type() == QEvent::UpdateRequest && window_ != 0 && backend_.PaintBegins(window_);
+  const bool handled = QWidget::event(event);
+  if (reshaping) backend_.PaintEnded(window_);
+  return handled;
 }
 
 void FormWidget::paintEvent(QPaintEvent* event) {
@@ -159,7 +183,14 @@ void FormWidget::paintEvent(QPaintEvent* event) {
   if (!w) return;
   QPainter painter(this);
   painter.translate(-origin_);
-  PaintWindow(painter, *w, event->rect().translated(origin_));
+  const QRect area = event->rect().translated(origin_);
+  // Transparent first: what left the outline since the last paint goes.
+  painter.setCompositionMode(QPainter::CompositionMode_Source);
+  painter.fillRect(area, Qt::transparent);
+  const QRegion shows = OutlineIn(*w, area);
+  if (shows.isEmpty()) return;
+  painter.setClipRegion(shows);
+  PaintWindow(painter, *w, area);
 }
 
 void FormWidget::mousePressEvent(QMouseEvent* event) {

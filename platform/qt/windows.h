@@ -22,6 +22,12 @@ void PaintWindow(QPainter& painter, const Window& w, const QRect& area);
 // A borderless form: an override-redirect window, so that it stands exactly
 // where it is put, keeps its place in the stacking order, takes no focus and
 // has no task-bar entry, with or without a window manager.
+//
+// Its X window is 32-bit with alpha where the server offers such a visual,
+// and transparent outside the form's outline: compositors that draw every
+// window's whole rectangle and ignore X shapes (XWayland on wlroots and
+// weston) show the desktop around the shape. The X shape stays for servers
+// that draw without a compositor, where alpha means nothing.
 class FormWidget : public QWidget {
  public:
   FormWidget(Backend& backend, HWND window);
@@ -32,6 +38,8 @@ class FormWidget : public QWidget {
   void SetOrigin(QPoint origin) { origin_ = origin; }
 
  protected:
+  // Lets the backend reshape the window around a repaint (backend.h).
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;

@@ -32,7 +32,7 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
 // The SHAPE extension's requests, as its protocol lays them out.
 xcb_extension_t shape_extension = {"SHAPE", 0};
 constexpr uint8_t kShapeRectangles = 1, kShapeMask = 2;
-constexpr uint8_t kShapeSet = 0, kShapeBounding = 0, kYXBanded = 3;
+constexpr uint8_t kShapeSet = 0, kShapeBounding = 0, kShapeInput = 2, kYXBanded = 3;
 
 struct ShapeRectanglesRequest {
   uint8_t major_opcode, minor_opcode;  // filled in by xcb
@@ -73,6 +73,33 @@ void FlushX() {
   if (xcb_connection_t* connection = Connection()) xcb_flush(connection);
 }
 
+void GrabServer() {
+  if (xcb_connection_t* connection = Connection()) xcb_grab_server(connection);
+}
+
+void UngrabServer() {
+  if (xcb_connection_t* connection = Connection()) xcb_ungrab_server(connection);
+}
+
+std::optional<PointerState> QueryPointer() {
+  xcb_connection_t* connection = Connection();
+  if (!connection) return std::nullopt;
+  xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  xcb_query_pointer_reply_t* reply = xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root), nullptr);
+  if (!reply) return std::nullopt;
+  PointerState state{(reply->mask & XCB_BUTTON_MASK_1) != 0, reply->same_screen && reply->child != XCB_NONE};
+  std::free(reply);
+  return state;
+}
+
+bool IsXWayland() {
+  static xcb_extension_t xwayland_extension = {"XWAYLAND", 0};
+  xcb_connection_t* connection = Connection();
+  if (!connection) return false;
+  const xcb_query_extension_reply_t* reply = xcb_get_extension_data(connection, &xwayland_extension);
+  return reply && reply->present;
+}
+
 void SkipTaskbarAndPager(QWidget& window) {
   xcb_connection_t* connection = Connection();
   if (!connection) return;
@@ -84,13 +111,14 @@ void SkipTaskbarAndPager(QWidget& window) {
                       Atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 2, states);
 }
 
-void SetShape(QWidget& window, const std::optional<std::vector<Rect>>& rects) {
+void SetShape(QWidget& window, ShapeKind kind, const std::optional<std::vector<Rect>>& rects) {
   xcb_connection_t* connection = Connection();
   if (!connection || !HasShape(connection)) return;
   const auto id = static_cast<uint32_t>(window.winId());
+  const uint8_t which = kind == ShapeKind::Input ? kShapeInput : kShapeBounding;
   struct iovec parts[6] = {};
   if (!rects) {
-    ShapeMaskRequest request{0, 0, 0, kShapeSet, kShapeBounding, 0, id, 0, 0, XCB_NONE};
+    ShapeMaskRequest request{0, 0, 0, kShapeSet, which, 0, id, 0, 0, XCB_NONE};
     parts[2] = {&request, sizeof request};
     parts[3] = {nullptr, 0};
     return Send(connection, kShapeMask, parts, 2);
@@ -103,7 +131,7 @@ void SetShape(QWidget& window, const std::optional<std::vector<Rect>>& rects) {
     device.push_back({left, top, static_cast<uint16_t>(Device(r.right, ratio) - left),
                       static_cast<uint16_t>(Device(r.bottom, ratio) - top)});
   }
-  ShapeRectanglesRequest request{0, 0, 0, kShapeSet, kShapeBounding, kYXBanded, 0, id, 0, 0};
+  ShapeRectanglesRequest request{0, 0, 0, kShapeSet, which, kYXBanded, 0, id, 0, 0};
   parts[2] = {&request, sizeof request};
   parts[3] = {nullptr, 0};
   parts[4] = {device.data(), device.size() * sizeof(xcb_rectangle_t)};

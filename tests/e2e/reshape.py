@@ -1,0 +1,92 @@
+#!/usr/bin/python3
+"""No hole while reshaping: a full stack of 100 sways, and every look at the
+screen finds each pixel inside the stack window's outline painted in a
+performer's colour. A look grabs the X server and reads the outline and the
+pixels under it together, as a compositor or a screenshot would see them;
+the looks fall at random moments of the sway.
+
+  reshape.py --program seesaw-troupe --fullstack seesaw-fullstack [--samples 300]
+
+prints how many looks found a hole, and fails if any did."""
+
+import random
+import time
+
+from Xlib import X
+from Xlib.ext import shape as xshape
+
+import e2e
+from e2e import check
+
+
+def add_arguments(parser):
+    parser.add_argument("--fullstack", required=True, help="the game with its stack already full")
+    parser.add_argument("--samples", type=int, default=300)
+    parser.add_argument("--seed", type=int)
+
+
+def look(session, stack):
+    """(outline rectangles on the screen, image of their box) read under one
+    server grab."""
+    session.x.grab_server()
+    try:
+        x, y = session.origin(stack)
+        rects = [(x + r.x, y + r.y, r.width, r.height)
+                 for r in stack.shape_get_rectangles(xshape.SK.Bounding).rectangles]
+        if not rects:
+            return rects, None, None
+        left, top = min(r[0] for r in rects), min(r[1] for r in rects)
+        right = min(max(r[0] + r[2] for r in rects), session.size[0])
+        bottom = min(max(r[1] + r[3] for r in rects), session.size[1])
+        image = session.root.get_image(left, top, right - left, bottom - top, X.ZPixmap, 0xFFFFFFFF)
+        return rects, (left, top, right - left, bottom - top), image.data
+    finally:
+        session.x.ungrab_server()
+        session.x.sync()
+
+
+def unpainted(rects, box, data):
+    """Pixels inside the outline that show no performer's colour (every
+    performer is light: each channel at least 128)."""
+    left, top, width, height = box
+    count = 0
+    for rx, ry, rw, rh in rects:
+        for py in range(max(ry, top), min(ry + rh, top + height)):
+            row = (py - top) * width
+            for px in range(max(rx, left), min(rx + rw, left + width)):
+                i = 4 * (row + px - left)
+                blue, green, red = data[i], data[i + 1], data[i + 2]
+                if min(red, green, blue) < 128:
+                    count += 1
+    return count
+
+
+def scenario(session, args):
+    seed = args.seed if args.seed is not None else random.SystemRandom().randrange(1 << 31)
+    print(f"seed {seed}", flush=True)
+    rng = random.Random(seed)
+    session.start_screen()
+    program = session.start_program(path=args.fullstack)
+    stack = session.wait_window("Form3", 20)
+    e2e.wait_for("the full stack's outline", lambda: len(session.outline(stack) or ()) > 2000, 20)
+    holes, largest, changes, last = 0, 0, 0, None
+    for _ in range(args.samples):
+        time.sleep(rng.uniform(0, 0.04))
+        rects, box, data = look(session, stack)
+        check(rects, "the stack window shows nothing")
+        if rects != last:
+            changes += 1
+            last = rects
+        missing = unpainted(rects, box, data)
+        if missing:
+            holes += 1
+            largest = max(largest, missing)
+    print(f"{holes} of {args.samples} looks found pixels inside the outline unpainted "
+          f"(at most {largest}); the outline changed {changes} times between looks", flush=True)
+    check(changes > args.samples // 10, f"the stack swayed only {changes} times in {args.samples} looks")
+    check(holes == 0, f"{holes} of {args.samples} looks found a hole in the swaying stack, up to {largest} pixels")
+    program.check_alive()
+
+
+if __name__ == "__main__":
+    e2e.run(scenario, add_arguments)

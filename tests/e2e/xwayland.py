@@ -1,0 +1,77 @@
+#!/usr/bin/python3
+"""On a Wayland desktop whose compositor draws X windows whole, ignoring
+their X shapes (sway, through XWayland): the seesaw, the performer and the
+weight show as their shapes, with their pictures, and the desktop shows
+around them inside their windows' rectangles; after a throw the stacked
+performer stands with the desktop around it."""
+
+import e2e
+import game
+import shapes
+import sway
+from e2e import check
+
+
+def check_cut_out(image, name, rects, origin, box, picture=None, others=()):
+    """Inside the window's rectangle `box` (x, y, w, h): the shape's pixels
+    show the picture (or are not the desktop), the rest shows the desktop.
+    Pixels in `others` (other windows' shapes) are left out: sway stacks
+    XWayland's windows in an order of its own."""
+    inside = shapes.pixels(rects, *origin)
+    x0, y0, w, h = box
+    wrong_outside, wrong_inside = [], []
+    for y in range(y0, y0 + h):
+        for x in range(x0, x0 + w):
+            if (x, y) in others:
+                continue
+            seen = image.at(x, y)
+            if (x, y) not in inside:
+                if seen != sway.BACKGROUND:
+                    wrong_outside.append(((x, y), seen))
+            elif picture is not None:
+                wanted = picture.get((x - origin[0], y - origin[1]))
+                if wanted is not None and seen != wanted:
+                    wrong_inside.append(((x, y), seen, wanted))
+            elif seen == sway.BACKGROUND:
+                wrong_inside.append(((x, y), seen))
+    check(not wrong_outside, f"{name}: {len(wrong_outside)} pixels of its window outside its shape do not "
+                             f"show the desktop {sway.BACKGROUND}, e.g. {wrong_outside[:3]} ({image.path})")
+    check(not wrong_inside, f"{name}: {len(wrong_inside)} pixels inside its shape are wrong, "
+                            f"e.g. {wrong_inside[:3]} ({image.path})")
+
+
+def scenario(session, args):
+    desk = sway.start(session)
+    program, layout, wins = game.start(session)
+    image = e2e.wait_for("the three windows painted", lambda: painted(desk, layout), 10)
+    standing = shapes.pixels(shapes.PERFORMER_STANDING, *layout.performer)
+    seesaw = shapes.pixels(shapes.SEESAW_LEFT_DOWN, *layout.seesaw)
+    for title, rects, origin, picture, others in (
+            ("Form1", shapes.SEESAW_LEFT_DOWN, layout.seesaw, shapes.SEESAW_PICTURE, standing),
+            ("Form2", shapes.PERFORMER_STANDING, layout.performer, None, seesaw),
+            ("Form4", shapes.WEIGHT, layout.weight, shapes.WEIGHT_PICTURE, ())):
+        check_cut_out(image, title, rects, origin, session.geometry(wins[title]), picture, others)
+
+    # A throw through XWayland's own pointer: the seesaw tips, the performer
+    # flies off and lands.
+    game.throw(session, layout)
+    game.wait_tipped(session, layout, wins)
+    stack, origin = game.wait_stack_started(session, layout)
+    game.wait_idle(session, layout, wins)
+    image = e2e.wait_for("the seesaw back on its left end", lambda: painted(desk, layout), 10)
+    x, y, w, h = session.geometry(stack)
+    check_cut_out(image, "the stack", shapes.PERFORMER_STACKED, origin, (x, y, w, min(h, 800 - y)))
+    program.check_alive()
+
+
+def painted(desk, layout, picture=shapes.SEESAW_PICTURE, name="start"):
+    """A screenshot once the seesaw's picture shows at its place, else None."""
+    image = desk.screenshot(name)
+    ox, oy = layout.seesaw
+    ok = all(image.at(ox + x, oy + y) == c for (x, y), c in picture.items()
+             if 12 <= x < 60)  # right of the performer's window, left of where the weight strikes
+    return image if ok else None
+
+
+if __name__ == "__main__":
+    e2e.run(scenario)
