@@ -284,6 +284,18 @@ void DialogWidget::closeEvent(QCloseEvent* event) {
   if (window_ != 0) detail::CloseRequested(window_, vbFormControlMenu);
 }
 
+void DialogWidget::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange && isMinimized())
+    QTimer::singleShot(0, this, [this] {
+      if (window_ == 0 || !isMinimized()) return;
+      setWindowState(windowState() & ~Qt::WindowMinimized);
+      show();
+      raise();
+      activateWindow();
+    });
+}
+
 void DialogWidget::moveEvent(QMoveEvent* event) {
   QDialog::moveEvent(event);
   if (window_ != 0 && isVisible()) backend_.DialogMoved(window_, geometry().topLeft());

@@ -69,6 +69,10 @@ class DialogWidget : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  // A window manager that minimises the dialog anyway (it offers no button
+  // for it): the dialog comes back at once, since it is modal and not in
+  // the task bar, and would leave the game waiting on nothing to be seen.
+  void changeEvent(QEvent* event) override;
   bool nativeEvent(const QByteArray& type, void* message, qintptr* result) override;
   // Esc presses the cancel button, if the form has one, and never closes
   // the dialog on its own.

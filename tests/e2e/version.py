@@ -2,7 +2,14 @@
 """The version dialog under a window manager: chosen from the pop-up menu on
 the seesaw, it opens with its frame centred on the screen, the first time
 as well as every later time, though the frame's size is only known once the
-window manager has put the first one around it; Enter closes it."""
+window manager has put the first one around it; Enter closes it.
+Minimised by the window manager, it comes back and still answers Enter;
+and its close box closes it."""
+
+import time
+
+from Xlib import X
+from Xlib.protocol import event
 
 import e2e
 import game
@@ -55,7 +62,32 @@ def scenario(session, args):
         session.key("Return")
         e2e.wait_for(f"the {which} dialog closed", lambda: session.find(TITLE) is None, 10)
     check(places[0] == places[1], f"the first dialog's frame stands at {places[0]}, the second's at {places[1]}")
+
+    dialog = open_dialog(session, layout)
+    # Minimised anyway (as a task bar or a key of the window manager would).
+    wm_message(session, dialog, "WM_CHANGE_STATE", 3)  # IconicState
+    time.sleep(0.5)
+    e2e.wait_for("the dialog back after being minimised", lambda: (
+        "_NET_WM_STATE_HIDDEN" not in session.wm_state(dialog) and session.viewable(dialog)), 10)
+    close(session, "after being minimised", lambda: session.key("Return"))
+
+    dialog = open_dialog(session, layout)
+    close(session, "by its close box", lambda: wm_message(session, dialog, "_NET_CLOSE_WINDOW", X.CurrentTime, 2))
+
     program.check_alive()
+
+
+def wm_message(session, win, name, *data):
+    """A request to the window manager about `win`, as pagers send them."""
+    data = list(data) + [0] * (5 - len(data))
+    message = event.ClientMessage(window=win, client_type=session.atom(name), data=(32, data))
+    session.root.send_event(message, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+    session.x.sync()
+
+
+def close(session, how, act):
+    act()
+    e2e.wait_for(f"the dialog closed {how}", lambda: session.find(TITLE) is None, 10)
 
 
 if __name__ == "__main__":
