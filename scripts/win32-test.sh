@@ -8,7 +8,7 @@
 #  - the end-to-end scenarios of tests/e2e against seesaw-troupe.exe, each
 #    on a virtual screen of its own;
 #  - the file itself: stripped, its version information, Windows Vista as
-#    the least system it runs on;
+#    the least system it runs on; its command line;
 #  - Latin text in a second, stock prefix, whose stand-in for the Japanese
 #    faces has no Latin letters, and in the first one.
 #   scripts/win32-test.sh <Windows build folder> <Linux build folder>
@@ -96,6 +96,20 @@ timeout "$limit" wine "$windows/tests/win32/profile_cases.exe" \
 ran "$results/profile-kernel32.txt" "profile cases"
 /usr/bin/python3 "$root/tests/win32/compare_cases.py" "$results/profile-store.txt" \
   "$results/profile-kernel32.txt" "$root/tests/win32/profile_differences.txt"
+
+echo "== the command line"
+answer=$(timeout "$limit" wine "$windows/seesaw-troupe.exe" --version | tr -d '\r')
+if [ "$answer" != "seesaw-troupe $version" ]; then
+  echo "seesaw-troupe.exe --version says '$answer', not 'seesaw-troupe $version'" >&2
+  exit 1
+fi
+status=0
+timeout "$limit" wine "$windows/seesaw-troupe.exe" --bogus 2>/dev/null || status=$?
+if [ "$status" -ne 2 ]; then
+  echo "seesaw-troupe.exe --bogus ends with status $status, not 2" >&2
+  exit 1
+fi
+echo "   $answer; an unknown option: status 2"
 
 echo "== the backend on the system itself"
 end_wine
