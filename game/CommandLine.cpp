@@ -32,13 +32,16 @@ std::string Usage(std::span<const Option> options) {
       "drag the weight, let it fall on the raised end of the seesaw.\n"
       "Right-click the seesaw for the best record, the version and the exit.\n\n";
   for (const Option& option : options) {
-    std::string names = option.letter ? std::string{'-', option.letter} + ", " : "    ";
-    names += "--" + std::string(option.name);
-    if (option.value) names += "=" + std::string(option.value);
-    names.resize(std::max<size_t>(names.size() + 2, 24), ' ');
-    text += "  " + names + std::string(option.help) + "\n";
+    // "  -h, --help" or "      --name=VALUE", then the help in a column.
+    size_t start = text.size();
+    text.append(option.letter ? "  -" : "      ");
+    if (option.letter) text.append(1, option.letter).append(", ");
+    text.append("--").append(option.name);
+    if (option.value) text.append("=").append(option.value);
+    text.resize(std::max(text.size() + 2, start + 26), ' ');
+    text.append(option.help).append("\n");
   }
-  text += "\n" + std::string(kRecordPlace);
+  text.append("\n").append(kRecordPlace);
   return text;
 }
 
@@ -75,7 +78,7 @@ std::optional<int> Handle(std::span<char* const> args, std::span<const Option> e
     }
     const Option* found = nullptr;
     std::optional<std::string_view> value;
-    if (arg.starts_with("--") && arg.size() > 2) {
+    if (arg.starts_with("--")) {
       std::string_view name = arg.substr(2);
       if (size_t equals = name.find('='); equals != std::string_view::npos) {
         value = name.substr(equals + 1);
@@ -83,10 +86,10 @@ std::optional<int> Handle(std::span<char* const> args, std::span<const Option> e
       }
       for (const Option& option : options)
         if (option.name == name) found = &option;
-    } else if (arg.size() == 2 && arg[0] == '-' && arg[1] != '-') {
+    } else if (arg.size() >= 2 && arg[0] == '-') {  // letters are not bundled: -hV is refused
       for (const Option& option : options)
-        if (option.letter == arg[1]) found = &option;
-    } else {
+        if (arg.size() == 2 && option.letter == arg[1]) found = &option;
+    } else {  // "-" too, which stands for standard input elsewhere
       return Refuse(err, "unexpected argument '" + std::string(arg) + "'");
     }
     if (!found) return Refuse(err, "unrecognized option '" + std::string(arg) + "'");

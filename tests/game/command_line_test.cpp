@@ -50,7 +50,10 @@ TEST(CommandLine, HelpTellsUsageOptionsAndTheRecordsPlace) {
     EXPECT_EQ(o.status, 0) << word;
     EXPECT_EQ(o.err, "") << word;
     EXPECT_TRUE(o.out.starts_with("Usage: seesaw-troupe [OPTION]\n")) << o.out;
-    for (const char* wanted : {"-h, --help", "-V, --version", "seesaw-troupe.ini", "XDG_CONFIG_HOME"})
+    // The options in one column, their help in the next.
+    for (const char* wanted : {"\n  -h, --help              show this help and exit\n",
+                               "\n  -V, --version           show the version and exit\n",
+                               "seesaw-troupe.ini", "XDG_CONFIG_HOME"})
       EXPECT_NE(o.out.find(wanted), std::string::npos) << "no '" << wanted << "' in:\n" << o.out;
   }
 }
@@ -65,21 +68,24 @@ TEST(CommandLine, VersionIsTheProjects) {
 }
 
 // What cannot be read ends the program with status 2 and one line on stderr
-// that names the word, and nothing on stdout.
+// that says what is wrong with which word, and nothing on stdout.
 TEST(CommandLine, RefusesWhatItCannotRead) {
   struct Case {
     std::vector<std::string> line;
-    std::string named;
+    std::string said;
   };
   const Case cases[] = {
-      {{"--bogus"}, "'--bogus'"},
-      {{"-x"}, "'-x'"},
-      {{"-"}, "'-'"},
-      {{"record.ini"}, "'record.ini'"},
-      {{"--", "record.ini"}, "'record.ini'"},
-      {{"--help=all"}, "'--help'"},
-      {{"--bogus", "--help"}, "'--bogus'"},  // refused before the help is reached
-      {{"--hel"}, "'--hel'"},
+      {{"--bogus"}, "unrecognized option '--bogus'"},
+      {{"-x"}, "unrecognized option '-x'"},
+      {{"--hel"}, "unrecognized option '--hel'"},
+      {{"-"}, "unexpected argument '-'"},
+      {{"-hV"}, "unrecognized option '-hV'"},
+      {{"record.ini"}, "unexpected argument 'record.ini'"},
+      {{"r-"}, "unexpected argument 'r-'"},
+      {{"--", "record.ini"}, "unexpected argument 'record.ini'"},
+      {{"--", "--help"}, "unexpected argument '--help'"},
+      {{"--help=all"}, "option '--help' takes no value"},
+      {{"--bogus", "--help"}, "unrecognized option '--bogus'"},  // refused before the help
   };
   for (const Case& c : cases) {
     Outcome o = Read(c.line);
@@ -88,7 +94,7 @@ TEST(CommandLine, RefusesWhatItCannotRead) {
     ASSERT_FALSE(o.err.empty()) << c.line[0];
     EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << "more than one line: " << o.err;
     EXPECT_TRUE(o.err.starts_with("seesaw-troupe: ")) << o.err;
-    EXPECT_NE(o.err.find(c.named), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(c.said), std::string::npos) << o.err;
   }
 }
 
@@ -114,9 +120,12 @@ TEST(CommandLine, AnOptionWithAValue) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("requires a value"), std::string::npos) << missing.err;
 
+  // A name too long for the column keeps two blanks before its help.
+  extra.push_back({"screen-of-the-window-manager", 0, nullptr, "the one it says", nullptr});
   Outcome help = Read({"--help"}, extra);
-  EXPECT_NE(help.out.find("--screen=NAME"), std::string::npos) << help.out;
-  EXPECT_NE(help.out.find("play on that screen"), std::string::npos) << help.out;
+  for (const char* wanted : {"\n      --screen=NAME       play on that screen\n",
+                             "\n      --screen-of-the-window-manager  the one it says\n"})
+    EXPECT_NE(help.out.find(wanted), std::string::npos) << "no '" << wanted << "' in:\n" << help.out;
 }
 
 }  // namespace
