@@ -9,18 +9,24 @@
 //
 // A write changes one line (or inserts one or two) and copies every other byte
 // as it stood, so odd files (binary bytes, NULs, a byte order mark, mixed line
-// ends, no final newline) come out of a write as they went in.
+// ends, no final newline) come out of a write as they went in. A UTF-16 file
+// is turned into UTF-8 for that and back again, losslessly (see Encodings).
 #include "platform/profile.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <random>
 #include <string_view>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <system_error>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -52,6 +58,67 @@ bool same_name(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string error_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+// The folder of a path ending in "/", "" for a bare name; and its last part.
+std::string folder_part(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return (slash == std::string::npos) ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string name_part(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return (slash == std::string::npos) ? path : path.substr(slash + 1);
+}
+
+// A folder to open or stat: "." for a bare name.
+std::string folder_of(const std::string& path) {
+  std::string folder = folder_part(path);
+  return folder.empty() ? "." : folder;
+}
+
+// ---- Links --------------------------------------------------------------------
+
+// Whether the link at `link` (its lstat in `info`) may be followed: not when
+// a user other than the caller and root left it in a sticky folder that
+// everyone may write to, where anyone can plant a link to another's file.
+bool trusted_link(const std::string& link, const struct stat& info) {
+  if (info.st_uid == ::geteuid() || info.st_uid == 0) return true;
+  struct stat folder {};
+  if (::stat(folder_of(link).c_str(), &folder) != 0) return false;
+  return !((folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH));
+}
+
+// The file that `path` names: symbolic links followed to the file they name
+// (which may not exist yet), so that a write replaces that file and the link
+// stays a link.
+std::optional<std::string> resolve_links(std::string path, std::string& why) {
+  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) {
+      if (errno == ENOENT) return path;
+      why = error_text(errno);
+      return std::nullopt;
+    }
+    if (!S_ISLNK(info.st_mode)) return path;
+    if (!trusted_link(path, info)) {
+      why = "it is a link that another user left in a shared folder";
+      return std::nullopt;
+    }
+    std::string target(size_t(info.st_size) + 1, '\0');
+    ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0 || size_t(length) >= target.size()) {  // changed under us
+      why = error_text(length < 0 ? errno : EAGAIN);
+      return std::nullopt;
+    }
+    target.resize(size_t(length));
+    if (!target.starts_with('/')) target = folder_part(path) + target;
+    path = std::move(target);
+  }
+  why = error_text(ELOOP);
+  return std::nullopt;
+}
+
 // ---- Reading the file -------------------------------------------------------
 
 enum class FileState { read, missing, unusable };
@@ -59,22 +126,28 @@ enum class FileState { read, missing, unusable };
 struct FileContents {
   FileState state = FileState::unusable;
   std::string bytes;
+  std::string why;  // when unusable
   mode_t mode = 0;
   uid_t owner = 0;
   gid_t group = 0;
 };
 
+// Reads the file at `path`, which names no link (see resolve_links).
 FileContents read_file(const std::string& path) {
   FileContents file;
   // O_NONBLOCK so that a FIFO at the path cannot hang the caller; it is
   // refused below as not a regular file.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) {
     file.state = (errno == ENOENT) ? FileState::missing : FileState::unusable;
+    file.why = error_text(errno);
     return file;
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxFileSize) {
+    file.why = S_ISDIR(info.st_mode)   ? "it is a folder"
+               : !S_ISREG(info.st_mode) ? "it is not a regular file"
+                                        : "it is larger than 16 MiB";
     ::close(fd);
     return file;
   }
@@ -89,6 +162,7 @@ FileContents read_file(const std::string& path) {
     ssize_t got = ::read(fd, chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
+      file.why = error_text(errno);
       ::close(fd);
       file.bytes.clear();
       return file;
@@ -96,6 +170,7 @@ FileContents read_file(const std::string& path) {
     if (got == 0) break;
     file.bytes.append(chunk, size_t(got));
     if (file.bytes.size() > size_t(kMaxFileSize)) {
+      file.why = "it is larger than 16 MiB";
       ::close(fd);
       file.bytes.clear();
       return file;
@@ -104,6 +179,115 @@ FileContents read_file(const std::string& path) {
   ::close(fd);
   file.state = FileState::read;
   return file;
+}
+
+// ---- Encodings ----------------------------------------------------------------
+//
+// A file that begins with a UTF-16 byte order mark is read as UTF-16 of that
+// byte order and turned into a UTF-8 text, its mark into the UTF-8 mark, so
+// that the rest of the store sees any profile as bytes. The turn is
+// lossless: a surrogate without its partner becomes the three bytes that
+// UTF-8 would give its number (as WTF-8 does), and an odd last byte is kept
+// aside; turning the text back gives the same bytes. A write puts the file
+// back into its own encoding, the new entry with it.
+
+enum class Encoding { bytes, utf16le, utf16be };
+
+struct Decoded {
+  Encoding encoding = Encoding::bytes;
+  std::string text;
+  std::string odd_byte;  // UTF-16 only: a last byte without its partner
+};
+
+void append_utf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+bool is_high_surrogate(uint32_t u) { return u >= 0xD800 && u < 0xDC00; }
+bool is_low_surrogate(uint32_t u) { return u >= 0xDC00 && u < 0xE000; }
+
+Decoded decode(std::string bytes) {
+  Decoded decoded;
+  if (bytes.starts_with("\xFF\xFE")) {
+    decoded.encoding = Encoding::utf16le;
+  } else if (bytes.starts_with("\xFE\xFF")) {
+    decoded.encoding = Encoding::utf16be;
+  } else {
+    decoded.text = std::move(bytes);
+    return decoded;
+  }
+  const bool little = decoded.encoding == Encoding::utf16le;
+  auto unit = [&](size_t i) {
+    auto lo = static_cast<unsigned char>(bytes[i + (little ? 0 : 1)]);
+    auto hi = static_cast<unsigned char>(bytes[i + (little ? 1 : 0)]);
+    return uint32_t(lo) | uint32_t(hi) << 8;
+  };
+  size_t whole = bytes.size() & ~size_t(1);
+  decoded.text.reserve(whole / 2 * 3);
+  for (size_t i = 0; i < whole; i += 2) {
+    uint32_t u = unit(i);
+    if (is_high_surrogate(u) && i + 2 < whole && is_low_surrogate(unit(i + 2))) {
+      append_utf8(decoded.text, 0x10000 + ((u - 0xD800) << 10) + (unit(i + 2) - 0xDC00));
+      i += 2;
+    } else {
+      append_utf8(decoded.text, u);
+    }
+  }
+  decoded.odd_byte = bytes.substr(whole);
+  return decoded;
+}
+
+// The text in the file's encoding; false when it holds bytes that are not
+// UTF-8 (which only a new section, key or value can bring in).
+bool encode(const Decoded& file, std::string_view text, std::string& out) {
+  if (file.encoding == Encoding::bytes) {
+    out.assign(text);
+    return true;
+  }
+  const bool little = file.encoding == Encoding::utf16le;
+  auto put = [&](uint32_t u) {
+    char lo = char(u & 0xFF), hi = char(u >> 8);
+    out += little ? lo : hi;
+    out += little ? hi : lo;
+  };
+  out.clear();
+  out.reserve(text.size() * 2 + 1);
+  for (size_t i = 0; i < text.size();) {
+    auto lead = static_cast<unsigned char>(text[i]);
+    size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    uint32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+      auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      c = c << 6 | (next & 0x3F);
+    }
+    const uint32_t lowest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < lowest[length] || c > 0x10FFFF) return false;  // overlong or beyond Unicode
+    if (c >= 0x10000) {
+      put(0xD800 + ((c - 0x10000) >> 10));
+      put(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      put(c);
+    }
+    i += length;
+  }
+  out += file.odd_byte;
+  return true;
 }
 
 // ---- The lines of a profile -------------------------------------------------
@@ -226,51 +410,30 @@ uint32_t copy_out(std::string_view text, char* buffer, uint32_t size) {
 
 // ---- Writing ---------------------------------------------------------------
 
-// The file a write should replace: a symbolic link is followed to the file it
-// names (which may not exist yet), so the link itself stays a link.
-std::optional<std::string> resolve_links(std::string path) {
-  for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) {
-      if (errno == ENOENT) return path;
-      return std::nullopt;
-    }
-    if (!S_ISLNK(info.st_mode)) return path;
-    std::string target(size_t(info.st_size) + 1, '\0');
-    ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-    if (length < 0 || size_t(length) >= target.size()) return std::nullopt;  // changed under us
-    target.resize(size_t(length));
-    if (!target.starts_with('/')) {
-      size_t slash = path.rfind('/');
-      if (slash != std::string::npos) target = path.substr(0, slash + 1) + target;
-    }
-    path = std::move(target);
-  }
-  return std::nullopt;
-}
-
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
+    if (written == 0) errno = ENOSPC;
     if (written <= 0) return false;
     bytes.remove_prefix(size_t(written));
   }
   return true;
 }
 
-// The folder of a path, "." for a bare name.
-std::string folder_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return (slash == std::string::npos) ? "." : path.substr(0, slash + 1);
+// Temporary files are named ".<profile>.<number>.tmp", beside the profile.
+std::string temporary_name(const std::string& target, std::random_device& entropy) {
+  return folder_part(target) + "." + name_part(target) + "." + std::to_string(entropy()) + ".tmp";
 }
 
-// A fresh name beside `target` for its temporary file.
-std::string temporary_name(const std::string& target, std::random_device& entropy) {
-  size_t slash = target.rfind('/');
-  std::string folder = (slash == std::string::npos) ? std::string() : target.substr(0, slash + 1);
-  std::string base = (slash == std::string::npos) ? target : target.substr(slash + 1);
-  return folder + "." + base + "." + std::to_string(entropy()) + ".tmp";
+bool is_temporary_of(std::string_view name, std::string_view profile) {
+  if (!name.starts_with('.') || !name.ends_with(".tmp")) return false;
+  name.remove_prefix(1);
+  name.remove_suffix(4);
+  if (!name.starts_with(profile) || name.size() < profile.size() + 2 || name[profile.size()] != '.')
+    return false;
+  std::string_view number = name.substr(profile.size() + 1);
+  return number.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 // Creates a file of a fresh name beside `target`, like mkstemp, but with mode
@@ -316,32 +479,49 @@ bool fill(int fd, std::string_view bytes, const FileContents& old) {
 // Writes the new file under a temporary name beside `target`. Where the file
 // system has unnamed files, the name comes only once the bytes are durable,
 // so a process killed while it writes (or a full disk) leaves nothing
-// behind; a name is given in one call, just before the rename. False, and
-// nothing left, when the file could not be written.
+// behind; a name is given in one call, just before the rename. A process
+// killed between the two leaves the named file, which the next turn at the
+// profile removes (ProfileLock). False, errno set and nothing left, when the
+// file could not be written.
 bool write_temporary(const std::string& target, std::string_view bytes, const FileContents& old,
                      std::string& temporary) {
   int fd = ::open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
   if (fd >= 0) {
     bool filled = fill(fd, bytes, old);
+    int error = errno;
     bool named = filled && link_unnamed(fd, target, temporary);
+    if (!named && filled) error = errno;
     ::close(fd);  // after fsync it has nothing left to report
+    errno = error;
     if (named || !filled) return named;
     // Naming it needs /proc, which may be missing: the plain way then.
+  } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    return false;  // the folder refuses new files
   }
   fd = create_temporary(target, temporary);
   if (fd < 0) return false;
   bool ok = fill(fd, bytes, old);
-  ok = (::close(fd) == 0) && ok;
+  int error = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
   if (!ok) ::unlink(temporary.c_str());
+  errno = error;
   return ok;
 }
 
 // Puts `bytes` in place of `target` in one step: readers see the old file or
 // the new one, never a part of either.
-bool replace_file(const std::string& target, std::string_view bytes, const FileContents& old) {
+bool replace_file(const std::string& target, std::string_view bytes, const FileContents& old,
+                  std::string& why) {
   std::string temporary;
-  if (!write_temporary(target, bytes, old, temporary)) return false;
+  if (!write_temporary(target, bytes, old, temporary)) {
+    why = error_text(errno);
+    return false;
+  }
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    why = error_text(errno);
     ::unlink(temporary.c_str());
     return false;
   }
@@ -350,6 +530,20 @@ bool replace_file(const std::string& target, std::string_view bytes, const FileC
   if (folder_fd >= 0) {
     ::fsync(folder_fd);
     ::close(folder_fd);
+  }
+  return true;
+}
+
+// Whether the caller may change the file: a file without any write
+// permission is read-only for root too, as it is on Windows.
+bool writable(const std::string& path, const FileContents& file, std::string& why) {
+  if ((file.mode & 0222) == 0) {
+    why = "the file is read-only";
+    return false;
+  }
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    why = errno == EACCES ? "the file is read-only" : error_text(errno);
+    return false;
   }
   return true;
 }
@@ -426,28 +620,152 @@ uint32_t GetPrivateProfileStringA(const char* section, const char* key, const ch
   // The Windows call lists names when section or key is null; no caller here
   // asks for that, so a null name simply finds nothing.
   if (section == nullptr || key == nullptr) return copy_out(fallback, buffer, size);
-  FileContents file = read_file(path);
+  std::string why;
+  std::optional<std::string> target = resolve_links(path, why);
+  if (!target) return copy_out(fallback, buffer, size);
+  FileContents file = read_file(*target);
   if (file.state != FileState::read) return copy_out(fallback, buffer, size);
-  Location where = locate(file.bytes, trim_blanks(section), trim_blanks(key));
+  Decoded decoded = decode(std::move(file.bytes));
+  Location where = locate(decoded.text, trim_blanks(section), trim_blanks(key));
   if (!where.entry) return copy_out(fallback, buffer, size);
-  return copy_out(value_of(file.bytes, *where.entry), buffer, size);
+  return copy_out(value_of(decoded.text, *where.entry), buffer, size);
 }
 
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,
-                                const std::string& path) {
-  if (section == nullptr || key == nullptr || value == nullptr || path.empty()) return false;
+                                const std::string& path, std::string* why) {
+  std::string cause;
+  auto refuse = [&](std::string text) {
+    if (why) *why = std::move(text);
+    return false;
+  };
+  if (section == nullptr || key == nullptr || value == nullptr || path.empty())
+    return refuse("nothing to write");
   std::string_view section_name = trim_blanks(section);
   std::string_view key_name = trim_blanks(key);
-  if (!valid_section(section_name) || !valid_key(key_name) || holds_line_break(value)) return false;
+  if (!valid_section(section_name) || !valid_key(key_name) || holds_line_break(value))
+    return refuse("the name or the value cannot be written to a profile");
 
-  std::optional<std::string> target = resolve_links(path);
-  if (!target) return false;
+  std::optional<std::string> target = resolve_links(path, cause);
+  if (!target) return refuse(cause);
   FileContents old = read_file(*target);
-  if (old.state == FileState::unusable) return false;
-  std::string updated = with_entry(old.bytes, section_name, key_name, value);
+  if (old.state == FileState::unusable) return refuse(old.why);
+  if (old.state == FileState::read && !writable(*target, old, cause)) return refuse(cause);
+  Decoded decoded = decode(std::move(old.bytes));
+  std::string updated;
+  if (!encode(decoded, with_entry(decoded.text, section_name, key_name, value), updated))
+    return refuse("the text cannot be written in the file's encoding");
   // Growing past the limit would leave a file that no read accepts.
-  if (updated.size() > size_t(kMaxFileSize)) return false;
-  return replace_file(*target, updated, old);
+  if (updated.size() > size_t(kMaxFileSize)) return refuse("the file would grow larger than 16 MiB");
+  if (!replace_file(*target, updated, old, cause)) return refuse(cause);
+  return true;
+}
+
+
+// ---- Turns at a profile ------------------------------------------------------
+//
+// The lock file ".<profile>.lock" lies beside the profile. A copy opens it
+// (making it when missing), waits for an exclusive flock on it, and then
+// checks that the path still names the file it locked: the holder before it
+// may have removed that file, and a lock on a removed file keeps out no one
+// who opens the path afresh. The holder removes the lock file before it
+// lets go, so no lock file outlives a turn, unless its holder was killed.
+
+namespace {
+
+std::string lock_file_of(const std::string& target) {
+  return folder_part(target) + "." + name_part(target) + ".lock";
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens a lock file, making it when missing. Another user's lock file can
+// still be locked through a descriptor for reading.
+int open_lock_file(const std::string& name) {
+  const int flags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+  int fd = ::open(name.c_str(), O_RDWR | O_CREAT | flags, 0644);
+  if (fd < 0 && errno == EACCES) fd = ::open(name.c_str(), O_RDONLY | flags);
+  return fd;
+}
+
+// Waits for the flock until `deadline`, looking again every few milliseconds.
+bool wait_for_flock(int fd, std::chrono::steady_clock::time_point deadline) {
+  for (auto pause = std::chrono::milliseconds(1);; pause = std::min(pause * 2, std::chrono::milliseconds(8))) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(pause);
+  }
+}
+
+// While the turn is held no copy writes the profile, so a temporary file of
+// it is one that a killed save left behind.
+void remove_left_temporaries(const std::string& target) {
+  DIR* folder = ::opendir(folder_of(target).c_str());
+  if (folder == nullptr) return;
+  const std::string profile = name_part(target);
+  while (const dirent* entry = ::readdir(folder)) {
+    if (is_temporary_of(entry->d_name, profile)) ::unlinkat(::dirfd(folder), entry->d_name, 0);
+  }
+  ::closedir(folder);
+}
+
+}  // namespace
+
+// Each file is taken in the order given, so copies that ask for the same
+// files in the same order never wait on each other in a circle; the patience
+// ends any wait a stranger's order could make circular.
+ProfileLock::ProfileLock(const std::vector<std::string>& paths, std::chrono::milliseconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  std::vector<struct stat> locked;  // the lock files held, each once
+  turns_.resize(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    Turn& turn = turns_[i];
+    std::optional<std::string> target = resolve_links(paths[i], turn.why);
+    if (!target) continue;
+    turn.name = lock_file_of(*target);
+    for (;;) {
+      int fd = open_lock_file(turn.name);
+      struct stat mine {};
+      if (fd < 0 || ::fstat(fd, &mine) != 0) {
+        turn.why = error_text(errno);
+      } else if (!S_ISREG(mine.st_mode)) {
+        turn.why = "its lock file is not a regular file";
+      } else if (std::any_of(locked.begin(), locked.end(),
+                             [&](const struct stat& other) { return same_file(other, mine); })) {
+        turn.held = true;  // the same file as an earlier path's
+      } else if (!wait_for_flock(fd, deadline)) {
+        turn.why = errno == EWOULDBLOCK ? "another copy of the game kept it busy" : error_text(errno);
+      } else {
+        struct stat there {};
+        if (::stat(turn.name.c_str(), &there) != 0 || !same_file(there, mine)) {
+          ::close(fd);  // removed by the holder before us: the lock file there now counts
+          continue;
+        }
+        turn.handle = fd;
+        turn.held = true;
+        turn.why.clear();
+        locked.push_back(mine);
+        remove_left_temporaries(*target);
+        break;
+      }
+      if (fd >= 0) ::close(fd);
+      break;
+    }
+  }
+}
+
+void ProfileLock::Release() {
+  for (Turn& turn : turns_) {
+    if (turn.handle < 0) continue;
+    int fd = int(turn.handle);
+    struct stat mine {}, there {};
+    if (::fstat(fd, &mine) == 0 && ::stat(turn.name.c_str(), &there) == 0 && same_file(mine, there))
+      ::unlink(turn.name.c_str());
+    ::close(fd);  // lets the next copy in
+  }
+  turns_.clear();
 }
 
 }  // namespace platform

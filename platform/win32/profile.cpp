@@ -1,6 +1,7 @@
 // The profile calls of profile.h on the system's own, KERNEL32's
 // GetPrivateProfileStringA and WritePrivateProfileStringA. Texts and the
-// path cross in the ANSI code page, as the system reads and writes them.
+// path cross in the ANSI code page, as the system reads and writes them; the
+// system itself reads and writes a UTF-16 profile in UTF-16.
 //
 // The system reads and writes a few odd files differently from the INI store
 // of the other builds; on this build the system's way holds. The files the
@@ -8,9 +9,41 @@
 // and, for the differences, tests/win32/profile_differences.txt).
 #include "platform/win32/windows_api.h"
 
+#include <cstdio>
+
 #include "platform/profile.h"
 
 namespace platform {
+
+namespace {
+
+// The system's words for an error, without the line end it puts after them.
+std::string SystemMessage(DWORD error) {
+  char text[512];
+  DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                                  0, text, sizeof text, nullptr);
+  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' '))
+    --length;
+  if (length == 0) return "error " + std::to_string(error);
+  return std::string(text, length);
+}
+
+// The mutex that stands for the profile at `path`: named after the file's
+// full path in capitals (the file system ignores letter case), hashed, since
+// a name may not hold "\" and has a limit on its length.
+std::string MutexName(const std::string& path) {
+  char full[MAX_PATH * 4];
+  DWORD length = ::GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  std::string name = (length > 0 && length < sizeof full) ? std::string(full, length) : path;
+  ::CharUpperBuffA(name.data(), static_cast<DWORD>(name.size()));
+  uint64_t hash = 14695981039346656037u;  // FNV-1a
+  for (unsigned char c : name) hash = (hash ^ c) * 1099511628211u;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return std::string("Local\\seesaw-troupe profile ") + hex;
+}
+
+}  // namespace
 
 uint32_t GetPrivateProfileStringA(const char* section, const char* key, const char* default_value,
                                   char* buffer, uint32_t size, const std::string& path) {
@@ -25,10 +58,57 @@ uint32_t GetPrivateProfileStringA(const char* section, const char* key, const ch
 }
 
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,
-                                const std::string& path) {
+                                const std::string& path, std::string* why) {
   // A null key or value would delete a section or an entry.
-  if (section == nullptr || key == nullptr || value == nullptr || path.empty()) return false;
-  return ::WritePrivateProfileStringA(section, key, value, path.c_str()) != 0;
+  if (section == nullptr || key == nullptr || value == nullptr || path.empty()) {
+    if (why) *why = "nothing to write";
+    return false;
+  }
+  if (::WritePrivateProfileStringA(section, key, value, path.c_str())) return true;
+  if (why) *why = SystemMessage(::GetLastError());
+  return false;
+}
+
+// A named mutex per profile file, in the session's namespace. One whose
+// holder ended without letting go is taken over: the system's write of a
+// profile has no half-done state to wait for.
+ProfileLock::ProfileLock(const std::vector<std::string>& paths, std::chrono::milliseconds patience) {
+  const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(patience.count());
+  turns_.resize(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    Turn& turn = turns_[i];
+    turn.name = MutexName(paths[i]);
+    bool taken_before = false;
+    for (size_t j = 0; j < i; ++j) taken_before |= turns_[j].handle != -1 && turns_[j].name == turn.name;
+    if (taken_before) {
+      turn.held = true;
+      continue;
+    }
+    ::HANDLE mutex = ::CreateMutexA(nullptr, FALSE, turn.name.c_str());
+    if (mutex == nullptr) {
+      turn.why = SystemMessage(::GetLastError());
+      continue;
+    }
+    ULONGLONG now = ::GetTickCount64();
+    DWORD wait = ::WaitForSingleObject(mutex, now < deadline ? static_cast<DWORD>(deadline - now) : 0);
+    if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
+      turn.handle = reinterpret_cast<std::intptr_t>(mutex);
+      turn.held = true;
+    } else {
+      turn.why = wait == WAIT_TIMEOUT ? "another copy of the game kept it busy" : SystemMessage(::GetLastError());
+      ::CloseHandle(mutex);
+    }
+  }
+}
+
+void ProfileLock::Release() {
+  for (Turn& turn : turns_) {
+    if (turn.handle == -1) continue;
+    ::HANDLE mutex = reinterpret_cast<::HANDLE>(turn.handle);
+    ::ReleaseMutex(mutex);
+    ::CloseHandle(mutex);
+  }
+  turns_.clear();
 }
 
 }  // namespace platform

@@ -8,6 +8,9 @@
 //    value reads back, every other section/key found in the file reads as
 //    before, the bytes it took out lie within one line, writing the same
 //    again changes nothing, and no temporary file is left.
+// A file that begins with a UTF-16 byte order mark is seen as the UTF-8
+// text of its UTF-16 for all of this, and a write into it is refused only
+// for names or a value that are not UTF-8.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -126,6 +129,54 @@ bool writable(std::string_view section, std::string_view key, std::string_view v
   return !holds_line_break(value);
 }
 
+// The text of a file as the store sees it: the bytes themselves, or for a
+// file with a UTF-16 byte order mark its units in UTF-8, a surrogate without
+// its partner as the three bytes of its number, an odd last byte as it is.
+std::string text_of(std::string_view bytes, bool& utf16) {
+  const bool little = bytes.starts_with("\xFF\xFE"), big = bytes.starts_with("\xFE\xFF");
+  utf16 = little || big;
+  if (!utf16) return std::string(bytes);
+  std::vector<uint32_t> units;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    uint32_t a = static_cast<uint8_t>(bytes[i]), b = static_cast<uint8_t>(bytes[i + 1]);
+    units.push_back(little ? (a | b << 8) : (a << 8 | b));
+  }
+  std::string text;
+  for (size_t i = 0; i < units.size(); ++i) {
+    uint32_t c = units[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000)
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+    if (c < 0x80) {
+      text += char(c);
+    } else if (c < 0x800) {
+      text += {char(0xC0 | c >> 6), char(0x80 | (c & 0x3F))};
+    } else if (c < 0x10000) {
+      text += {char(0xE0 | c >> 12), char(0x80 | (c >> 6 & 0x3F)), char(0x80 | (c & 0x3F))};
+    } else {
+      text += {char(0xF0 | c >> 18), char(0x80 | (c >> 12 & 0x3F)), char(0x80 | (c >> 6 & 0x3F)),
+               char(0x80 | (c & 0x3F))};
+    }
+  }
+  if (bytes.size() % 2) text += bytes.back();
+  return text;
+}
+
+// Whether a text is UTF-8, surrogates allowed: what a UTF-16 file can take.
+bool utf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    uint8_t lead = static_cast<uint8_t>(text[i]);
+    size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k)
+      if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return false;
+    uint8_t second = static_cast<uint8_t>(text[i + 1 < text.size() ? i + 1 : i]);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second >= 0x90))
+      return false;  // longer than needed, or past U+10FFFF
+    i += length;
+  }
+  return true;
+}
+
 // Section and key names that the file seems to hold, found line by line
 // without the store's parser: the text between "[" and "]", and the text in
 // front of "=". Only candidates to probe; the store decides what they are.
@@ -178,19 +229,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string value = take(input, value_length);
   value.resize(std::strlen(value.c_str()));
   const std::string_view before = input;
+  bool utf16 = false;
+  const std::string text_before = text_of(before, utf16);
 
   const std::string path = folder().File();
   put_file(path, before);
 
   std::vector<std::string> sections, keys;
-  harvest(before, sections, keys);
+  harvest(text_before, sections, keys);
   sections.insert(sections.end(), {"S", "s"});
   keys.insert(keys.end(), {"k", "K"});
   const std::string section = sections[section_choice % sections.size()];
   const std::string key = keys[key_choice % keys.size()];
 
   // A buffer that holds any value whole.
-  const uint32_t whole = uint32_t(before.size()) + 64;
+  const uint32_t whole = uint32_t(text_before.size()) + 64;
+  const bool can_write = writable(section, key, value) && (!utf16 || (utf8(section) && utf8(key) && utf8(value)));
   std::vector<std::string> old_values;
   for (const std::string& s : sections)
     for (const std::string& k : keys) old_values.push_back(read_value(path, s, k, whole));
@@ -210,16 +264,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string after = file_bytes(path);
   check(folder().Entries() == 1, "a temporary file was left beside the profile");
   if (!written) {
-    check(!writable(section, key, value), "a write that could be carried out was refused");
+    check(!can_write, "a write that could be carried out was refused");
     check(after == before, "a refused write changed the file");
     return 0;
   }
-  check(writable(section, key, value), "a write was carried out that cannot read back");
+  check(can_write, "a write was carried out that cannot read back");
+  bool still_utf16 = false;
+  const std::string text_after = text_of(after, still_utf16);
+  check(still_utf16 == utf16, "the write changed the file's encoding");
   check(read_value(path, section, key, whole) == as_read(value), "the written value does not read back");
-  check(!takes_from_two_lines(before, after), "the write took bytes from more than one line");
+  check(!takes_from_two_lines(text_before, text_after), "the write took bytes from more than one line");
   // At most a line end to finish the last line, "[section]", "key=value",
   // each with a line end of two bytes.
-  check(after.size() <= before.size() + section.size() + key.size() + value.size() + 3 + 3 * 2,
+  check(text_after.size() <= text_before.size() + section.size() + key.size() + value.size() + 3 + 3 * 2,
         "the write added more than a section and an entry");
 
   size_t index = 0;

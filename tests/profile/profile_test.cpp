@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include <strings.h>
@@ -89,6 +93,22 @@ struct OddFile {
   std::string after;     // the file's bytes after writing k=v into [S]
 };
 
+// Text in UTF-16 units of either byte order; `text` is ASCII, `raw` units are
+// put as they are (a surrogate without its partner, a character in Japanese).
+std::string utf16(std::string_view text, bool big_endian, std::vector<uint16_t> raw = {}) {
+  std::string bytes;
+  auto put = [&](uint16_t unit) {
+    char high = char(unit >> 8), low = char(unit & 0xFF);
+    bytes += big_endian ? high : low;
+    bytes += big_endian ? low : high;
+  };
+  for (char c : text) put(uint8_t(c));
+  for (uint16_t unit : raw) put(unit);
+  return bytes;
+}
+
+const std::string kLittleMark = "\xFF\xFE", kBigMark = "\xFE\xFF";
+
 std::vector<OddFile> odd_files() {
   const std::string long_line(3 << 20, 'x');
   return {
@@ -132,6 +152,21 @@ std::vector<OddFile> odd_files() {
       {"equals_inside_value", "[S]\nk=a=b\n", "a=b", "[S]\nk=v\n"},
       {"megabyte_line_before_section", long_line + "\n[S]\nk=1\n", "1", long_line + "\n[S]\nk=v\n"},
       {"megabyte_line_without_newline", "[S]\n" + long_line, "?", "[S]\nk=v\n" + long_line},
+      // Read and written in UTF-16, as the Windows profile functions do.
+      {"utf16_little_endian", kLittleMark + utf16("[S]\r\nk=1\r\n", false), "1",
+       kLittleMark + utf16("[S]\r\nk=v\r\n", false)},
+      {"utf16_big_endian", kBigMark + utf16("[S]\r\nk=1\r\n", true), "1", kBigMark + utf16("[S]\r\nk=v\r\n", true)},
+      {"utf16_new_section", kBigMark + utf16("[T]\nx=1\n", true), "?", kBigMark + utf16("[T]\nx=1\n[S]\nk=v\n", true)},
+      {"utf16_value_in_japanese", kLittleMark + utf16("[S]\nk=", false, {0x8A18, 0x9332}) + utf16("\n", false),
+       "\xE8\xA8\x98\xE9\x8C\xB2", kLittleMark + utf16("[S]\nk=v\n", false)},
+      // Units that are no text (a surrogate without its partner, a pair, a
+      // NUL) and a last byte without its partner come out as they went in.
+      {"utf16_odd_units_kept", kLittleMark + utf16("j=", false, {0xD800, 0x0041, 0xDFFF, 0xD83D, 0xDE00, 0}) +
+                                   utf16("\n[S]\nk=1\n", false) + "\x07",
+       "1",
+       kLittleMark + utf16("j=", false, {0xD800, 0x0041, 0xDFFF, 0xD83D, 0xDE00, 0}) + utf16("\n[S]\nk=v\n", false) +
+           "\x07"},
+      {"utf16_mark_only", kLittleMark, "?", kLittleMark + utf16("[S]\nk=v\n", false)},
   };
 }
 
@@ -372,17 +407,52 @@ TEST_F(ProfileTest, RefusedArgumentsChangeNothing) {
   EXPECT_FALSE(platform::WritePrivateProfileStringA("S", "k", "v", ""));
 }
 
-TEST_F(ProfileTest, UnwritablePathsReturnFalseAndChangeNothing) {
+TEST_F(ProfileTest, UnwritablePathsReturnFalseSayWhyAndChangeNothing) {
   fs::create_directory(folder_ / "folder.ini");
   put_file(in_folder("folder.ini/inside.txt"), "keep");
-  EXPECT_FALSE(platform::WritePrivateProfileStringA("S", "k", "v", in_folder("folder.ini")));
+  struct Case {
+    std::string path, why;
+  };
+  const Case cases[] = {
+      {in_folder("folder.ini"), "it is a folder"},
+      {in_folder("absent/game.ini"), "No such file or directory"},
+      {in_folder("folder.ini/inside.txt/x.ini"), "Not a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string why;
+    EXPECT_FALSE(platform::WritePrivateProfileStringA("S", "k", "v", c.path, &why));
+    EXPECT_EQ(why, c.why);
+  }
   EXPECT_TRUE(fs::is_directory(folder_ / "folder.ini"));
   EXPECT_EQ(file_bytes(in_folder("folder.ini/inside.txt")), "keep");
-
-  EXPECT_FALSE(platform::WritePrivateProfileStringA("S", "k", "v", in_folder("absent/game.ini")));
-  EXPECT_FALSE(platform::WritePrivateProfileStringA("S", "k", "v", in_folder("folder.ini/inside.txt/x.ini")));
   EXPECT_EQ(listing(), std::vector<std::string>{"folder.ini"});
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "folder.ini"), fs::directory_iterator()), 1);
+}
+
+// Whoever writes, root included: a file without write permission is not
+// replaced, though the folder would allow it.
+TEST_F(ProfileTest, ReadOnlyFileIsReadButNotReplaced) {
+  std::string path = in_folder("game.ini");
+  put_file(path, "[S]\nk=1\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  EXPECT_EQ(read_value(path, "S", "k"), "1");
+  std::string why;
+  EXPECT_FALSE(platform::WritePrivateProfileStringA("S", "k", "2", path, &why));
+  EXPECT_EQ(why, "the file is read-only");
+  EXPECT_EQ(file_bytes(path), "[S]\nk=1\n");
+  EXPECT_EQ(permission_bits(path), 0444u);
+  EXPECT_EQ(listing(), std::vector<std::string>{"game.ini"});
+}
+
+TEST_F(ProfileTest, Utf16FileRefusesAValueThatIsNotUtf8) {
+  std::string path = in_folder("game.ini");
+  const std::string before = kLittleMark + utf16("[S]\nk=1\n", false);
+  put_file(path, before);
+  std::string why;
+  EXPECT_FALSE(platform::WritePrivateProfileStringA("S", "k", "\xFF", path, &why));
+  EXPECT_EQ(why, "the text cannot be written in the file's encoding");
+  EXPECT_EQ(file_bytes(path), before);
 }
 
 TEST_F(ProfileTest, FifoIsRefusedWithoutBlocking) {
@@ -416,12 +486,113 @@ TEST_F(ProfileTest, DanglingLinkCreatesItsTarget) {
   EXPECT_EQ(file_bytes(in_folder("made.ini")), "[S]\nk=v\n");
 }
 
+// In a sticky folder that everyone may write to, a link is followed only
+// when the caller or root made it: anyone could plant one there that points
+// at a file of the caller's.
+TEST_F(ProfileTest, StrangersLinkInASharedFolderIsNotFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another user needs a test run as root";
+  const uid_t stranger = 47012;
+  fs::create_directory(folder_ / "shared");
+  ASSERT_EQ(::chmod(in_folder("shared").c_str(), 01777), 0);
+  put_file(in_folder("victim.ini"), "[S]\nk=1\n");
+  struct Case {
+    const char* folder;
+    uid_t owner;
+    bool followed;
+  };
+  for (Case c : {Case{"shared", stranger, false}, Case{"shared", 0, true}, Case{".", stranger, true}}) {
+    SCOPED_TRACE(std::string(c.folder) + " " + std::to_string(c.owner));
+    std::string link = in_folder(std::string(c.folder) + "/link.ini");
+    fs::remove(link);
+    fs::create_symlink(in_folder("victim.ini"), link);
+    ASSERT_EQ(::lchown(link.c_str(), c.owner, c.owner), 0);
+    EXPECT_EQ(read_value(link, "S", "k"), c.followed ? "1" : "?");
+    std::string why;
+    EXPECT_EQ(platform::WritePrivateProfileStringA("S", "j", "2", link, &why), c.followed);
+    if (!c.followed) {
+      EXPECT_EQ(why, "it is a link that another user left in a shared folder");
+    }
+    EXPECT_EQ(file_bytes(in_folder("victim.ini")), c.followed ? "[S]\nk=1\nj=2\n" : "[S]\nk=1\n");
+    put_file(in_folder("victim.ini"), "[S]\nk=1\n");
+    EXPECT_TRUE(fs::is_symlink(link));
+  }
+}
+
 TEST_F(ProfileTest, LinkLoopIsRefused) {
   fs::create_symlink("b.ini", folder_ / "a.ini");
   fs::create_symlink("a.ini", folder_ / "b.ini");
   EXPECT_EQ(read_value(in_folder("a.ini"), "S", "k"), "?");
   EXPECT_FALSE(platform::WritePrivateProfileStringA("S", "k", "v", in_folder("a.ini")));
   EXPECT_EQ(listing(), (std::vector<std::string>{"a.ini", "b.ini"}));
+}
+
+// ---- Turns at a profile -------------------------------------------------------
+// A lock file is held by an open file, so a second lock in the same process
+// waits for the first as another copy of the program would.
+
+using std::chrono::milliseconds;
+
+TEST_F(ProfileTest, ASecondTurnWaitsForTheFirstAndGivesUpAtLast) {
+  std::string path = in_folder("game.ini");
+  put_file(path, "[S]\nk=1\n");
+  {
+    platform::ProfileLock first({path});
+    ASSERT_TRUE(first.Holds(0)) << first.Why(0);
+    EXPECT_EQ(listing(), (std::vector<std::string>{".game.ini.lock", "game.ini"}));
+
+    auto started = std::chrono::steady_clock::now();
+    platform::ProfileLock second({path}, milliseconds(150));
+    EXPECT_GE(std::chrono::steady_clock::now() - started, milliseconds(150));
+    EXPECT_FALSE(second.Holds(0));
+    EXPECT_EQ(second.Why(0), "another copy of the game kept it busy");
+  }
+  EXPECT_EQ(listing(), std::vector<std::string>{"game.ini"}) << "the lock file outlived the turn";
+  platform::ProfileLock again({path}, milliseconds(150));
+  EXPECT_TRUE(again.Holds(0));
+}
+
+TEST_F(ProfileTest, ATurnLetGoLetsTheWaitingOneIn) {
+  std::string path = in_folder("game.ini");
+  auto first = std::make_unique<platform::ProfileLock>(std::vector<std::string>{path});
+  ASSERT_TRUE(first->Holds(0));
+  std::thread letting_go([&] {
+    std::this_thread::sleep_for(milliseconds(100));
+    first.reset();
+  });
+  platform::ProfileLock second({path}, milliseconds(5000));
+  letting_go.join();
+  EXPECT_TRUE(second.Holds(0)) << second.Why(0);
+}
+
+TEST_F(ProfileTest, OneFileByTwoPathsIsTakenOnce) {
+  std::string path = in_folder("game.ini");
+  fs::create_symlink("game.ini", folder_ / "link.ini");
+  auto started = std::chrono::steady_clock::now();
+  platform::ProfileLock both({path, in_folder("link.ini")}, milliseconds(2000));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, milliseconds(1000)) << "it waited for itself";
+  EXPECT_TRUE(both.Holds(0));
+  EXPECT_TRUE(both.Holds(1));
+}
+
+TEST_F(ProfileTest, ATurnWhereNoLockFileCanBeMadeIsNotHeld) {
+  platform::ProfileLock lock({in_folder("absent/game.ini"), in_folder("game.ini")}, milliseconds(100));
+  EXPECT_FALSE(lock.Holds(0));
+  EXPECT_EQ(lock.Why(0), "No such file or directory");
+  EXPECT_TRUE(lock.Holds(1));
+  EXPECT_FALSE(lock.Holds(2));
+}
+
+// Under the turn no save of the profile runs, so its temporary files that
+// are there were left by saves that were killed; other files stay.
+TEST_F(ProfileTest, TakingTheTurnRemovesTemporaryFilesOfKilledSaves) {
+  std::string path = in_folder("game.ini");
+  put_file(path, "[S]\nk=1\n");
+  for (const char* name : {".game.ini.123.tmp", ".game.ini.4294967295.tmp", ".game.ini.tmp", ".game.ini.x1.tmp",
+                           ".game.ini.ini.5.tmp", ".other.ini.7.tmp", "game.ini.8.tmp"})
+    put_file(in_folder(name), "left");
+  { platform::ProfileLock lock({path}); }
+  EXPECT_EQ(listing(), (std::vector<std::string>{".game.ini.ini.5.tmp", ".game.ini.tmp", ".game.ini.x1.tmp",
+                                                 ".other.ini.7.tmp", "game.ini", "game.ini.8.tmp"}));
 }
 
 // Whether the bytes that differ between `before` and `after` reach over a line
