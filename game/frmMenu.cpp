@@ -39,10 +39,17 @@ void TfrmMenu::mver_Click() { frm_Version.Show(platform::vbModal); }
 
 // Exit: a stack that beats the record is stored, then the program ends. The
 // record is read again first, since another copy of the game may have stored
-// a larger one since this one started.
+// a larger one since this one started; copies exiting together take turns
+// from that read to the write, so none writes a smaller record over a larger
+// one. A record that could be stored nowhere is reported before the end.
 void TfrmMenu::mend_Click() {
-  if (PlayerCount > MaxPlayerCount && PlayerCount > StoredRecord())
-    WriteIni(kSection, kKey, NumText(PlayerCount));
+  bool saved = true;
+  std::string why_not;
+  if (PlayerCount > MaxPlayerCount) {
+    IniLock turn = LockIni();
+    if (PlayerCount > StoredRecord()) saved = WriteIni(kSection, kKey, NumText(PlayerCount), &why_not);
+  }
+  if (!saved) platform::MsgBox("The record could not be saved.\n" + why_not, platform::AppTitle());
   Unload();
 }
 

@@ -11,8 +11,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/forms.h"
+#include "platform/profile.h"
 #include "platform/regions.h"
 
 namespace mod_RGN_Proc {
@@ -63,14 +65,44 @@ void DrawRGNCanvas(Form& form);
 // Talk window: `form` becomes a speech balloon pointing at (x, y) twips.
 void MakeRGNTalkWindow(Form& form, std::string_view text, double x, double y, double tail_side);
 
-// Desktop utilities.
+// Desktop utilities. The profile lies beside the executable; a record that
+// cannot be written there goes to the file of the same name in the user's
+// configuration folder. ReadIni reads both places and gives the entry with
+// the larger number (the first place's on a tie), so that whichever place
+// took the last record shows it. WriteIni tries them in that order and
+// returns false when neither took the value, `why` (when given) saying for
+// each place why not.
+class IniLock;
+IniLock LockIni();
 std::string ReadIni(std::string_view section, std::string_view key);
-void WriteIni(std::string_view section, std::string_view key, std::string_view value);
+bool WriteIni(std::string_view section, std::string_view key, std::string_view value,
+              std::string* why = nullptr);
 std::string ProfilePath();
 void DragRGNWindow(Form& form);
 void WaitMs(double ms);
 void UnloadOtherForms(std::string_view name);
 int32_t GetCursorTwipX();
 int32_t GetCursorTwipY();
+
+// A turn at the profile, from LockIni until it goes: every other copy of the
+// game that asks for one waits meanwhile (a few seconds at most). Taken
+// before a value is read again and held until it is written, it keeps
+// copies from writing over each other. While one is held, WriteIni writes
+// only to the places whose turn it holds.
+class IniLock {
+ public:
+  ~IniLock();
+  IniLock(const IniLock&) = delete;
+  IniLock& operator=(const IniLock&) = delete;
+  // Whether the turn at the profile `place` is held; `why` says why not.
+  bool Holds(const std::string& place, std::string& why) const;
+
+ private:
+  friend IniLock LockIni();
+  explicit IniLock(std::vector<std::string> places);
+  std::vector<std::string> places_;
+  platform::ProfileLock lock_;
+  const IniLock* outer_;
+};
 
 }  // namespace mod_RGN_Proc

@@ -16,8 +16,9 @@ void InitRGNCanvas(Form& form, double mode) { mod_RGN_Proc::InitRGNCanvas(form, 
 void AddRGNCanvas(double shape, Form& form, double x, double y, std::optional<COLORREF> color) { mod_RGN_Proc::AddRGNCanvas(shape, form, x, y, color); }
 void DrawRGNCanvas(Form& form) { mod_RGN_Proc::DrawRGNCanvas(form); }
 void MakeRGNTalkWindow(Form& form, std::string_view text, double x, double y, double tail_side) { mod_RGN_Proc::MakeRGNTalkWindow(form, text, x, y, tail_side); }
+IniLock LockIni() { return mod_RGN_Proc::LockIni(); }
 std::string ReadIni(std::string_view section, std::string_view key) { return mod_RGN_Proc::ReadIni(section, key); }
-void WriteIni(std::string_view section, std::string_view key, std::string_view value) { mod_RGN_Proc::WriteIni(section, key, value); }
+bool WriteIni(std::string_view section, std::string_view key, std::string_view value, std::string* why) { return mod_RGN_Proc::WriteIni(section, key, value, why); }
 void DragRGNWindow(Form& form) { mod_RGN_Proc::DragRGNWindow(form); }
 void WaitMs(double ms) { mod_RGN_Proc::WaitMs(ms); }
 void UnloadOtherForms(std::string_view name) { mod_RGN_Proc::UnloadOtherForms(name); }

@@ -10,6 +10,7 @@ namespace mod_RGN_UserFunction {
 using mod_RGN_Proc::COLORREF;
 using mod_RGN_Proc::Form;
 using mod_RGN_Proc::HRGN;
+using mod_RGN_Proc::IniLock;
 
 void SetRGNWindow(double shape, Form& form, bool paint);
 HRGN MakeRGN(double shape, double x, double y);
@@ -25,8 +26,10 @@ void InitRGNCanvas(Form& form, double mode);
 void AddRGNCanvas(double shape, Form& form, double x, double y, std::optional<COLORREF> color = std::nullopt);
 void DrawRGNCanvas(Form& form);
 void MakeRGNTalkWindow(Form& form, std::string_view text, double x, double y, double tail_side);
+IniLock LockIni();
 std::string ReadIni(std::string_view section, std::string_view key);
-void WriteIni(std::string_view section, std::string_view key, std::string_view value);
+bool WriteIni(std::string_view section, std::string_view key, std::string_view value,
+              std::string* why = nullptr);
 void DragRGNWindow(Form& form);
 void WaitMs(double ms);
 void UnloadOtherForms(std::string_view name);

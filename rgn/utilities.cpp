@@ -1,8 +1,10 @@
-// Desktop utilities: the profile beside the executable (or, for a copy
-// installed where it cannot write, in the user's configuration folder),
-// dragging a window by its body, pauses that let waiting events through, closing the other forms
-// and the pointer's position in twips.
+// Desktop utilities: the profile beside the executable (or, where a record
+// cannot be written there, in the user's configuration folder), dragging a
+// window by its body, pauses that let waiting events through, closing the
+// other forms and the pointer's position in twips.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/numeric.h"
@@ -18,41 +20,23 @@ namespace {
 
 std::string ProfileName() { return AppExeName() + ".ini"; }
 
-std::string UserProfilePath() {
+// Where the profile may lie, in the order a write tries them: beside the
+// executable, then in the user's configuration folder. Both count for every
+// read, so a folder that could be written at one exit and not at the next
+// (or the other way round) never hides the record that went elsewhere.
+std::vector<std::string> ProfilePlaces() {
+  std::vector<std::string> places{ProfilePath()};
   std::string folder = UserConfigFolder();
-  return folder.empty() ? std::string() : folder + "/" + ProfileName();
+  if (!folder.empty()) {
+    std::string user = folder + PathSeparator() + ProfileName();
+    if (user != places.front()) places.push_back(std::move(user));
+  }
+  return places;
 }
 
-// Where the profile is read: beside the executable, unless that folder
-// cannot be written (an installed copy): then the user's own file when there
-// is one, else one left beside the executable.
-std::string ProfileReadPath() {
-  std::string beside = ProfilePath();
-  if (FolderWritable(AppPath())) return beside;
-  std::string user = UserProfilePath();
-  if (user.empty() || (!FileExists(user) && FileExists(beside))) return beside;
-  return user;
-}
-
-// Where the profile is written: beside the executable, or in the user's
-// configuration folder when the executable's folder cannot be written.
-std::string ProfileWritePath() {
-  std::string user = UserProfilePath();
-  if (FolderWritable(AppPath()) || user.empty()) return ProfilePath();
-  MakeFolders(UserConfigFolder());
-  return user;
-}
-
-}  // namespace
-
-std::string ProfilePath() {
-  std::string path = AppPath();
-  if (path.empty() || path.back() != PathSeparator()) path += PathSeparator();
-  return path + ProfileName();
-}
-
-std::string ReadIni(std::string_view section, std::string_view key) {
-  std::string path = ProfileReadPath();
+// The value at one place: the space-filled buffer of 512 characters, of
+// which the reader is told 511, cut at its NUL and trimmed of spaces.
+std::string ReadPlace(const std::string& path, std::string_view section, std::string_view key) {
   std::string buffer(512, ' ');
   GetPrivateProfileStringA(std::string(section).c_str(), std::string(key).c_str(), nullptr,
                            buffer.data(), 511, path);
@@ -64,9 +48,66 @@ std::string ReadIni(std::string_view section, std::string_view key) {
   return value.substr(first, last - first + 1);
 }
 
-void WriteIni(std::string_view section, std::string_view key, std::string_view value) {
-  WritePrivateProfileStringA(std::string(section).c_str(), std::string(key).c_str(),
-                             std::string(value).c_str(), ProfileWritePath());
+// The turn the program holds at the moment, if any.
+const IniLock* held_turn = nullptr;
+
+}  // namespace
+
+std::string ProfilePath() {
+  std::string path = AppPath();
+  if (path.empty() || path.back() != PathSeparator()) path += PathSeparator();
+  return path + ProfileName();
+}
+
+IniLock LockIni() {
+  std::vector<std::string> places = ProfilePlaces();
+  // The turn at the user's file needs its folder.
+  if (places.size() > 1) MakeFolders(UserConfigFolder());
+  return IniLock(std::move(places));
+}
+
+IniLock::IniLock(std::vector<std::string> places)
+    : places_(std::move(places)), lock_(places_), outer_(held_turn) {
+  held_turn = this;
+}
+
+IniLock::~IniLock() { held_turn = outer_; }
+
+bool IniLock::Holds(const std::string& place, std::string& why) const {
+  for (size_t i = 0; i < places_.size(); ++i) {
+    if (places_[i] != place) continue;
+    if (lock_.Holds(i)) return true;
+    why = lock_.Why(i);
+    return false;
+  }
+  why = "the turn held is not at this file";
+  return false;
+}
+
+std::string ReadIni(std::string_view section, std::string_view key) {
+  std::string value;
+  for (const std::string& place : ProfilePlaces()) {
+    std::string here = ReadPlace(place, section, key);
+    if (!here.empty() && (value.empty() || Val(here) > Val(value))) value = std::move(here);
+  }
+  return value;
+}
+
+bool WriteIni(std::string_view section, std::string_view key, std::string_view value, std::string* why) {
+  std::vector<std::string> places = ProfilePlaces();
+  std::string causes;
+  for (size_t i = 0; i < places.size(); ++i) {
+    std::string cause;
+    if (held_turn == nullptr || held_turn->Holds(places[i], cause)) {
+      if (i > 0) MakeFolders(UserConfigFolder());
+      if (WritePrivateProfileStringA(std::string(section).c_str(), std::string(key).c_str(),
+                                     std::string(value).c_str(), places[i], &cause))
+        return true;
+    }
+    causes += (causes.empty() ? "" : "\n") + places[i] + ": " + cause;
+  }
+  if (why) *why = causes;
+  return false;
 }
 
 void DragRGNWindow(Form& form) { DragWindow(form.hwnd()); }

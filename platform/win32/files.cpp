@@ -1,26 +1,11 @@
-// The profile's place on Windows: beside the executable, or, for a copy in a
-// folder the user cannot write (Program Files), in the user's roaming
-// application data.
+// The profile's second place on Windows: the user's roaming application
+// data, for a record that cannot be written beside the executable (Program
+// Files).
 #include "platform/win32/windows_api.h"
 
 #include "platform/files.h"
 
 namespace platform {
-
-bool FileExists(const std::string& path) {
-  DWORD attributes = ::GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool FolderWritable(const std::string& folder) {
-  // Tried for real: a folder's attributes do not tell what its access list
-  // allows, and a virtualised Program Files would even seem to take it.
-  std::string base = folder.empty() ? std::string(".") : folder;
-  char probe[MAX_PATH];
-  if (::GetTempFileNameA(base.c_str(), "sst", 0, probe) == 0) return false;
-  ::DeleteFileA(probe);
-  return true;
-}
 
 std::string UserConfigFolder() {
   char folder[MAX_PATH];

@@ -2,11 +2,14 @@
 // folder, lets a stack of N stand, and ends it with the exit command from the
 // seesaw's pop-up menu: the program's real path to saving its record, in a
 // process of its own that a test may kill at any moment.
-//   seesaw-exit-helper <folder> <stack> [ready fd]
-// Prints "record <n>" with the record read at start-up. With a ready fd it
-// writes one byte to it just before choosing the exit command, so a test
-// can aim its kill at the save. Exits 0 when the program ended, 1 when it
-// did not, 2 on bad arguments.
+//   seesaw-exit-helper <folder> <stack> [ready fd [go fd]]
+// Prints "record <n>" with the record read at start-up, and "message <text>"
+// for each message box, its line breaks shown as " / ". With a ready fd it writes one byte to it just before
+// choosing the exit command, so a test can aim its kill at the save; with a
+// go fd it then waits until that fd can be read (a byte or its end), so that
+// a test can let several copies exit at the same moment. Exits 0 when the
+// program ended, 1 when it did not, 2 on bad arguments.
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,15 +24,21 @@
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <folder> <stack> [ready fd]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <folder> <stack> [ready fd [go fd]]\n", argv[0]);
     return 2;
   }
   const std::string folder = argv[1];
   const int stack = std::atoi(argv[2]);
   const int ready_fd = argc > 3 ? std::atoi(argv[3]) : -1;
+  const int go_fd = argc > 4 ? std::atoi(argv[4]) : -1;
   if (stack < 0 || stack > kPerformersUpper + 1) return 2;
 
   platform::sim::Desktop desk({.app_path = folder});
+  desk.on_message = [](std::string text, const std::string&) {
+    for (size_t at; (at = text.find('\n')) != std::string::npos;) text.replace(at, 1, " / ");
+    std::printf("message %s\n", text.c_str());
+    std::fflush(stdout);
+  };
   if (!desk.Start(Form1)) return 1;
   std::printf("record %d\n", MaxPlayerCount);
   std::fflush(stdout);
@@ -43,6 +52,11 @@ int main(int argc, char** argv) {
   if (ready_fd >= 0) {
     char ready = 'r';
     if (::write(ready_fd, &ready, 1) != 1) return 2;
+  }
+  if (go_fd >= 0) {
+    pollfd go{go_fd, POLLIN, 0};
+    while (::poll(&go, 1, -1) < 0) {
+    }
   }
   desk.RunFor(1000);
   return desk.Ended() ? 0 : 1;

@@ -1,10 +1,17 @@
-// The exit command's save against faults: the process killed at random
-// moments while it writes the record, and folders, paths and disks on which
-// the write cannot succeed. The game runs in a helper process of its own
-// (exit_helper.cpp), started afresh for every attempt.
+// The exit command's save with real processes: copies of the game exiting at
+// the same moment, saves killed at random moments, and profiles of every
+// shape the record may meet, in folders and on disks that refuse it. The game
+// runs in a helper process of its own (exit_helper.cpp), started afresh for
+// every attempt.
+//
+// Root ignores file permissions, so a test run as root starts the helper as
+// a user without an account (a bare user id; the kernel's checks need no
+// more) wherever permissions matter; a test run as another user runs it as
+// itself and skips what needs a second user.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -23,6 +30,7 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -44,32 +52,82 @@ std::string ProfileWith(int record) {
          "\nnote=kept\n";
 }
 
+// The profile as the game creates it.
+std::string NewProfile(int record) { return "[SAVEDATA]\nMaxPlayer=" + std::to_string(record) + "\n"; }
+
+// ---- Who runs the game --------------------------------------------------------
+
+struct User {
+  uid_t uid;
+  gid_t gid;
+};
+
+bool AsRoot() { return ::geteuid() == 0; }
+
+// The player: an unused user id when the test runs as root, else the test's
+// own user. The other user owns what a stranger leaves in a shared folder.
+User Gamer() { return AsRoot() ? User{47011, 47011} : User{::geteuid(), ::getegid()}; }
+User Stranger() { return {47012, 47012}; }
+
+void Own(const std::string& path, User user) {
+  if (AsRoot()) {
+    ASSERT_EQ(::lchown(path.c_str(), user.uid, user.gid), 0) << path;
+  }
+}
+
+// A folder the gamer owns (made readable for everyone on the way to it).
+void MakeFolder(const std::string& path, mode_t mode = 0755) {
+  fs::create_directories(path);
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+  Own(path, Gamer());
+}
+
+void PutFile(const std::string& path, const std::string& bytes, mode_t mode = 0644, User owner = Gamer()) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+  Own(path, owner);
+}
+
+// ---- One run of the game --------------------------------------------------------
+
 struct Outcome {
   bool exited = false;  // ended by itself, not by a signal
   int status = -1;      // its exit status when it did
   std::string output;   // what it printed before it ended
 };
 
+struct RunOptions {
+  bool as_gamer = false;              // as the gamer rather than as the test's user
+  int go_fd = -1;                     // waits until this can be read before the exit
+  std::function<void()> in_child;     // between fork and exec: async-signal-safe calls only
+};
+
 // One run of the helper. `config_home` becomes XDG_CONFIG_HOME, so no run
-// touches the user's own configuration. `in_child` runs between fork and
-// exec (async-signal-safe calls only). With `kill_after`, the process is
+// touches the user's own configuration. With `kill_after`, the process is
 // killed that long after it reports that it is about to choose the exit
 // command, or, with `from_start`, that long after it was started.
 class HelperRun {
  public:
-  HelperRun(const std::string& folder, int stack, const std::string& config_home,
-            std::function<void()> in_child = {}) {
+  HelperRun(const std::string& folder, int stack, const std::string& config_home, RunOptions options = {}) {
     int out[2], ready[2];
     if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(ready, O_CLOEXEC) != 0) std::abort();
     std::string stack_text = std::to_string(stack), ready_text = std::to_string(ready[1]);
+    std::string go_text = std::to_string(options.go_fd);
+    const User gamer = Gamer();
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(out[1], STDOUT_FILENO);
       ::fcntl(ready[1], F_SETFD, 0);  // the helper writes to it
+      if (options.go_fd >= 0) ::fcntl(options.go_fd, F_SETFD, 0);
       ::setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
-      if (in_child) in_child();
+      if (options.as_gamer && AsRoot()) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(gamer.gid, gamer.gid, gamer.gid) != 0 ||
+            ::setresuid(gamer.uid, gamer.uid, gamer.uid) != 0)
+          ::_exit(126);
+      }
+      if (options.in_child) options.in_child();
       const char* args[] = {SEESAW_EXIT_HELPER, folder.c_str(), stack_text.c_str(), ready_text.c_str(),
-                            nullptr};
+                            go_text.c_str(), nullptr};
       ::execv(SEESAW_EXIT_HELPER, const_cast<char* const*>(args));
       ::_exit(127);
     }
@@ -87,13 +145,22 @@ class HelperRun {
     ::close(out_);
     ::close(ready_);
   }
+  HelperRun(const HelperRun&) = delete;
+  HelperRun& operator=(const HelperRun&) = delete;
+
+  // Until the helper is about to choose the exit command; false when it
+  // ended or hung before.
+  bool WaitReady() {
+    pollfd wait_ready{ready_, POLLIN, 0};
+    char byte;
+    return ::poll(&wait_ready, 1, 30000) == 1 && ::read(ready_, &byte, 1) == 1;
+  }
 
   // Kills the process `delay` after it got ready to exit (or after its start).
   void KillAfter(std::chrono::nanoseconds delay, bool from_start) {
     Clock::time_point base = started_;
     if (!from_start) {
-      pollfd wait_ready{ready_, POLLIN, 0};
-      if (::poll(&wait_ready, 1, 30000) != 1) return;  // ended or hung: Finish tells
+      if (!WaitReady()) return;  // Finish tells
       base = Clock::now();
     }
     Clock::time_point at = base + delay;
@@ -125,13 +192,12 @@ class HelperRun {
   Clock::time_point started_;
 };
 
-Outcome RunToEnd(const std::string& folder, int stack, const std::string& config_home,
-                 std::function<void()> in_child = {}) {
-  return HelperRun(folder, stack, config_home, std::move(in_child)).Finish();
+Outcome RunToEnd(const std::string& folder, int stack, const std::string& config_home, RunOptions options = {}) {
+  return HelperRun(folder, stack, config_home, std::move(options)).Finish();
 }
 
 std::optional<std::string> ReadFile(const std::string& path) {
-  if (!fs::is_regular_file(path)) return std::nullopt;
+  if (!fs::is_regular_file(fs::symlink_status(path))) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -143,10 +209,18 @@ std::vector<std::string> Listing(const std::string& folder) {
   return names;
 }
 
-// What a killed save may leave: the profile's own temporary files and the
-// probe that tests whether the folder can be written.
+// The record a profile holds, -1 when it holds none.
+int RecordIn(const std::string& path) {
+  std::optional<std::string> bytes = ReadFile(path);
+  size_t at = bytes ? bytes->find("MaxPlayer=") : std::string::npos;
+  return at == std::string::npos ? -1 : std::atoi(bytes->c_str() + at + 10);
+}
+
+// What a killed save may leave beside the profile: its temporary files, its
+// lock, and the probe that tests whether the folder can be written.
 bool IsLeftOver(const std::string& name) {
-  return (name.starts_with(std::string(".") + kProfile + ".") && name.ends_with(".tmp")) ||
+  const std::string own = std::string(".") + kProfile + ".";
+  return (name.starts_with(own) && (name.ends_with(".tmp") || name.ends_with(".lock"))) ||
          name.starts_with(".seesaw-probe-");
 }
 
@@ -155,22 +229,114 @@ uint32_t Seed() {
   return given ? uint32_t(std::strtoul(given, nullptr, 10)) : 20260611u;
 }
 
-// ---- Killed while saving ----------------------------------------------------
+// A fresh folder that the gamer may pass through.
+struct Base : TempDir {
+  Base() { ::chmod(Path().c_str(), 0755); }
+};
 
-TEST(KilledWhileSaving, TheProfileIsAlwaysTheOldOrTheNewFile) {
+// ---- Copies exiting together ----------------------------------------------------
+
+// Each copy read the record at its start; the one with the best stack must
+// leave it in the file, whichever order their saves run in.
+enum class Sharing { folder, link, user_folder };
+
+TEST(CopiesExitingTogether, TheBestStackIsKept) {
+  const uint32_t seed = Seed();
+  std::cout << "seed " << seed << " (ROBUSTNESS_SEED repeats a run)\n";
+  std::mt19937 random(seed);
+  struct Layout {
+    const char* what;
+    Sharing sharing;
+  };
+  const Layout layouts[] = {
+      {"one folder", Sharing::folder},
+      {"each its own folder, the profile a link to one file", Sharing::link},
+      {"installed copies sharing the user's folder", Sharing::user_folder},
+  };
+  struct Race {
+    int copies, trials;
+  };
+  int total_lowered = 0;
+  for (const Layout& layout : layouts) {
+    for (Race race : {Race{2, 40}, Race{3, 30}, Race{10, 15}}) {
+      int lowered = 0;
+      for (int trial = 0; trial < race.trials; ++trial) {
+        Base base;
+        const std::string config = base.File("config"), shared = base.File("shared");
+        MakeFolder(config);
+        MakeFolder(shared);
+        std::vector<std::string> folders;
+        std::string record_file;
+        for (int copy = 0; copy < race.copies; ++copy) {
+          std::string folder = base.File(layout.sharing == Sharing::folder ? "app" : "app" + std::to_string(copy));
+          folders.push_back(folder);
+          if (copy > 0 && layout.sharing == Sharing::folder) continue;
+          MakeFolder(folder);
+          if (layout.sharing == Sharing::link) {
+            fs::create_symlink("../shared/record.ini", folder + "/" + kProfile);
+            Own(folder + "/" + kProfile, Gamer());
+          } else if (layout.sharing == Sharing::user_folder) {
+            ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);  // installed where the gamer cannot write
+          }
+        }
+        record_file = layout.sharing == Sharing::folder ? folders[0] + "/" + kProfile
+                      : layout.sharing == Sharing::link ? shared + "/record.ini"
+                                                        : config + "/" + kProfile;
+        const int record = int(random() % 40);
+        PutFile(record_file, ProfileWith(record));
+
+        int go[2];
+        ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+        std::vector<std::unique_ptr<HelperRun>> runs;
+        int best = record;
+        for (int copy = 0; copy < race.copies; ++copy) {
+          const int stack = 1 + int(random() % 100);
+          best = std::max(best, stack);
+          runs.push_back(std::make_unique<HelperRun>(
+              folders[copy], stack, config, RunOptions{.as_gamer = true, .go_fd = go[0]}));
+        }
+        ::close(go[0]);
+        for (auto& run : runs) ASSERT_TRUE(run->WaitReady()) << run->Finish().output;
+        ::close(go[1]);  // every copy exits now
+        for (auto& run : runs) {
+          Outcome outcome = run->Finish();
+          ASSERT_TRUE(outcome.exited && outcome.status == 0) << outcome.status << " " << outcome.output;
+        }
+        const int stored = RecordIn(record_file);
+        EXPECT_EQ(ReadFile(record_file), ProfileWith(stored)) << layout.what << ": the file was damaged";
+        if (stored < best) ++lowered;
+        if (layout.sharing == Sharing::user_folder) {
+          for (const std::string& folder : folders) EXPECT_EQ(Listing(folder), std::vector<std::string>{});
+        }
+        EXPECT_EQ(Listing(fs::path(record_file).parent_path()),
+                  std::vector<std::string>{fs::path(record_file).filename().string()})
+            << layout.what << ": something was left beside the record";
+      }
+      std::cout << "race, " << layout.what << ", " << race.copies << " copies: " << race.trials
+                << " trials, " << lowered << " lost the best stack\n";
+      total_lowered += lowered;
+    }
+  }
+  EXPECT_EQ(total_lowered, 0) << "a copy wrote a smaller record over a larger one";
+}
+
+// ---- Killed while saving ------------------------------------------------------
+
+TEST(KilledWhileSaving, TheProfileIsAlwaysTheOldOrTheNewFileAndTheNextSaveLeavesNothing) {
   const uint32_t seed = Seed();
   std::cout << "seed " << seed << " (ROBUSTNESS_SEED repeats a run)\n";
   std::mt19937 random(seed);
   TempDir app, config;
   const std::string profile = app.File(kProfile);
 
-  constexpr int kRounds = 240;
-  int kept_old = 0, wrote_new = 0, killed = 0;
-  for (int round = 0; round < kRounds; ++round) {
+  constexpr int kKills = 1000;
+  int rounds = 0, kept_old = 0, wrote_new = 0, killed = 0, left_after_kill = 0, left_after_next = 0;
+  while (killed < kKills && rounds < 4 * kKills) {
+    ++rounds;
     // Every few rounds the save has to create the file.
-    const bool fresh = round % 8 == 0;
-    const int record = 3 + round % 60;
-    const int stack = record + 1 + round % 7;
+    const bool fresh = rounds % 8 == 0;
+    const int record = 3 + rounds % 60;
+    const int stack = record + 1 + rounds % 7;
     std::optional<std::string> old_bytes;
     if (fresh) {
       fs::remove(profile);
@@ -178,8 +344,7 @@ TEST(KilledWhileSaving, TheProfileIsAlwaysTheOldOrTheNewFile) {
       old_bytes = ProfileWith(record);
       app.Write(kProfile, *old_bytes);
     }
-    const std::string new_bytes =
-        fresh ? "[SAVEDATA]\nMaxPlayer=" + std::to_string(stack) + "\n" : ProfileWith(stack);
+    const std::string new_bytes = fresh ? NewProfile(stack) : ProfileWith(stack);
 
     // Mostly aimed at the save: from 2 us to 4 ms after the helper is about
     // to choose the exit command, evenly on a log scale; now and then from
@@ -191,7 +356,7 @@ TEST(KilledWhileSaving, TheProfileIsAlwaysTheOldOrTheNewFile) {
     HelperRun run(app.Path(), stack, config.Path());
     run.KillAfter(delay, from_start);
     Outcome outcome = run.Finish();
-    SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round) + " delay " +
+    SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(rounds) + " delay " +
                  std::to_string(delay.count()) + " ns" + (from_start ? " from start" : ""));
     if (outcome.exited) {
       ASSERT_EQ(outcome.status, 0) << outcome.output;
@@ -205,168 +370,320 @@ TEST(KilledWhileSaving, TheProfileIsAlwaysTheOldOrTheNewFile) {
       ASSERT_EQ(now, old_bytes) << "the profile is neither the old nor the new file";
       ++kept_old;
     }
-    for (const std::string& name : Listing(app.Path())) {
-      if (name != kProfile) {
-        ASSERT_TRUE(IsLeftOver(name)) << name;
-      }
-    }
+    std::vector<std::string> left = Listing(app.Path());
+    std::erase(left, std::string(kProfile));
+    for (const std::string& name : left) ASSERT_TRUE(IsLeftOver(name)) << name;
+    left_after_kill += !left.empty();
+
+    // The next save, run to its end, leaves the profile alone in its folder.
+    const int stored = RecordIn(profile);
+    Outcome next = RunToEnd(app.Path(), std::max(stored, stack) + 1, config.Path());
+    ASSERT_TRUE(next.exited && next.status == 0) << next.output;
+    ASSERT_EQ(RecordIn(profile), std::max(stored, stack) + 1) << "the next save did not save";
+    left = Listing(app.Path());
+    std::erase(left, std::string(kProfile));
+    left_after_next += !left.empty();
+    for (const std::string& name : left) ADD_FAILURE() << "after the next save: " << name;
+    for (const std::string& name : left) fs::remove(app.File(name));
   }
-  std::vector<std::string> left_over = Listing(app.Path());
-  std::erase(left_over, std::string(kProfile));
-  std::cout << kRounds << " rounds: " << killed << " killed, " << kept_old << " kept the old file, "
-            << wrote_new << " wrote the new one, " << left_over.size() << " files left over\n";
-  for (const std::string& name : left_over) std::cout << "  " << name << "\n";
+  std::cout << rounds << " rounds: " << killed << " killed, " << kept_old << " kept the old file, "
+            << wrote_new << " wrote the new one; files left by " << left_after_kill
+            << " rounds, still there after the next save in " << left_after_next << "\n";
+  EXPECT_EQ(killed, kKills);
   // Both outcomes must have happened, or the kills missed the save.
   EXPECT_GT(kept_old, 0);
   EXPECT_GT(wrote_new, 0);
-
-  // What the kills left behind breaks no later run: the record reads as
-  // stored and a save still goes through.
-  app.Write(kProfile, ProfileWith(40));
-  Outcome later = RunToEnd(app.Path(), 41, config.Path());
-  ASSERT_TRUE(later.exited);
-  EXPECT_EQ(later.status, 0);
-  EXPECT_EQ(later.output, "record 40\n");
-  EXPECT_EQ(ReadFile(profile), ProfileWith(41));
-  EXPECT_TRUE(fs::is_empty(config.Path())) << "the save went elsewhere";
+  EXPECT_EQ(left_after_next, 0);
+  EXPECT_TRUE(fs::is_empty(config.Path())) << "a save went elsewhere";
 }
 
-// ---- Folders, paths and disks that refuse the write -------------------------
+// ---- Profiles of every shape ----------------------------------------------------
 
-// Mounts made by a case, taken down when it ends, failed or not.
-class SaveFaults : public ::testing::Test {
- protected:
-  void TearDown() override {
-    for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
-  }
-
-  // A fresh tmpfs at `folder`; false when this machine refuses the mount.
-  bool MountTmpfs(const std::string& folder, const char* options) {
-    if (::mount("seesaw-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options) != 0) return false;
-    mounts_.push_back(folder);
-    return true;
-  }
-
-  bool RemountReadOnly(const std::string& folder) {
-    return ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV,
-                   nullptr) == 0;
-  }
-
-  TempDir base, config;
-  std::vector<std::string> mounts_;
+// The folders of one situation: the executable's, the user's configuration
+// folder and the folder around both, which may hold other files.
+struct Places {
+  std::string base, app, config;
+  std::string Profile() const { return app + "/" + kProfile; }
+  std::string UserProfile() const { return config + "/" + kProfile; }
 };
 
-TEST_F(SaveFaults, ReadOnlyFolderKeepsTheOldRecordAndSavesToTheUsersFolder) {
-  const std::string app = base.File("app");
-  fs::create_directory(app);
-  bool mounted = MountTmpfs(app, "size=64k");
-  std::ofstream(app + "/" + kProfile) << ProfileWith(5);
-  if (mounted) {
-    ASSERT_TRUE(RemountReadOnly(app));
-  } else if (::geteuid() != 0) {
-    fs::permissions(app, fs::perms::owner_read | fs::perms::owner_exec);
-  } else {
-    GTEST_SKIP() << "no mount allowed, and as root permissions cannot make a folder read-only";
+// Mounts made by a situation, taken down when it ends, failed or not.
+struct Mounts {
+  ~Mounts() {
+    for (auto it = made.rbegin(); it != made.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
   }
-
-  Outcome exit = RunToEnd(app, 9, config.Path());
-  ASSERT_TRUE(exit.exited);
-  EXPECT_EQ(exit.status, 0);
-  EXPECT_EQ(exit.output, "record 5\n");
-  EXPECT_EQ(ReadFile(app + "/" + kProfile), ProfileWith(5));
-  EXPECT_EQ(ReadFile(config.File(kProfile)), "[SAVEDATA]\nMaxPlayer=9\n");
-  // The next start reads the record where it went.
-  EXPECT_EQ(RunToEnd(app, 0, config.Path()).output, "record 9\n");
-  if (!mounted) fs::permissions(app, fs::perms::owner_all);
-}
-
-TEST_F(SaveFaults, FolderBelowARegularFileWithNowhereElseToSave) {
-  base.Write("plain", "not a folder\n");
-  const std::string app = base.File("plain/app"), nowhere = base.File("plain/config");
-  Outcome exit = RunToEnd(app, 9, nowhere);
-  ASSERT_TRUE(exit.exited);
-  EXPECT_EQ(exit.status, 0);
-  EXPECT_EQ(exit.output, "record 0\n");
-  EXPECT_EQ(ReadFile(base.File("plain")), "not a folder\n");
-  EXPECT_EQ(Listing(base.Path()), std::vector<std::string>{"plain"});
-}
-
-TEST_F(SaveFaults, ProfileThatIsAFolderIsLeftAlone) {
-  fs::create_directory(base.File(kProfile));
-  base.Write(std::string(kProfile) + "/inside", "x");
-  Outcome exit = RunToEnd(base.Path(), 3, config.Path());
-  ASSERT_TRUE(exit.exited);
-  EXPECT_EQ(exit.status, 0);
-  EXPECT_EQ(exit.output, "record 0\n");
-  EXPECT_TRUE(fs::is_directory(base.File(kProfile)));
-  EXPECT_EQ(Listing(base.File(kProfile)), std::vector<std::string>{"inside"});
-  EXPECT_EQ(Listing(base.Path()), std::vector<std::string>{kProfile});
-}
-
-TEST_F(SaveFaults, DanglingLinkGetsItsTargetWritten) {
-  fs::create_directory(base.File("app"));
-  fs::create_directory(base.File("store"));
-  const std::string link = base.File("app/" + std::string(kProfile));
-  fs::create_symlink("../store/record.ini", link);
-
-  Outcome exit = RunToEnd(base.File("app"), 3, config.Path());
-  ASSERT_TRUE(exit.exited);
-  EXPECT_EQ(exit.status, 0);
-  EXPECT_EQ(exit.output, "record 0\n");
-  EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(ReadFile(base.File("store/record.ini")), "[SAVEDATA]\nMaxPlayer=3\n");
-  EXPECT_EQ(RunToEnd(base.File("app"), 0, config.Path()).output, "record 3\n");
-}
-
-TEST_F(SaveFaults, LinkIntoAMissingFolderIsSurvived) {
-  const std::string link = base.File(kProfile);
-  fs::create_symlink("missing/record.ini", link);
-  Outcome exit = RunToEnd(base.Path(), 3, config.Path());
-  ASSERT_TRUE(exit.exited);
-  EXPECT_EQ(exit.status, 0);
-  EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_FALSE(fs::exists(base.File("missing")));
-  EXPECT_EQ(RunToEnd(base.Path(), 0, config.Path()).output, "record 0\n");
-}
-
-TEST_F(SaveFaults, FullDiskKeepsTheOldRecord) {
-  const std::string app = base.File("app");
-  fs::create_directory(app);
-  const std::string profile = app + "/" + kProfile;
-  std::function<void()> limit_file_size;
-  if (MountTmpfs(app, "size=64k")) {
-    std::ofstream(profile) << ProfileWith(5);
-    // Fill what is left.
-    int filler = ::open((app + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
-    ASSERT_GE(filler, 0);
-    std::vector<char> block(4096, 'f');
-    while (::write(filler, block.data(), block.size()) > 0) {
-    }
-    ::close(filler);
-  } else {
-    // No mount here: the same failure from a file size limit, which makes
-    // any write past a few bytes fail with EFBIG.
-    std::cout << "tmpfs refused; limiting the file size instead\n";
-    std::ofstream(profile) << ProfileWith(5);
-    limit_file_size = [] {
-      ::signal(SIGXFSZ, SIG_IGN);
-      rlimit tiny{16, 16};
-      ::setrlimit(RLIMIT_FSIZE, &tiny);
-    };
+  // A fresh tmpfs at `folder`, owned by the gamer; false when this machine
+  // refuses the mount.
+  bool Tmpfs(const std::string& folder, const std::string& size) {
+    User gamer = Gamer();
+    std::string options = "size=" + size + ",mode=0755,uid=" + std::to_string(gamer.uid) +
+                          ",gid=" + std::to_string(gamer.gid);
+    if (::mount("seesaw-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) return false;
+    made.push_back(folder);
+    return true;
   }
-  std::vector<std::string> before = Listing(app);
+  std::vector<std::string> made;
+};
 
-  Outcome exit = RunToEnd(app, 9, config.Path(), limit_file_size);
-  ASSERT_TRUE(exit.exited);
-  EXPECT_EQ(exit.status, 0);
-  EXPECT_EQ(exit.output, "record 5\n");
-  EXPECT_EQ(ReadFile(profile), ProfileWith(5));
-  EXPECT_EQ(Listing(app), before) << "a temporary file was left on the full disk";
+struct Stage {
+  Places& places;
+  Mounts& mounts;
+  std::function<void()>& in_child;
+};
 
-  // Once there is room again, the next exit saves.
-  fs::remove(app + "/filler");
-  EXPECT_EQ(RunToEnd(app, 9, config.Path()).output, "record 5\n");
-  EXPECT_EQ(ReadFile(profile), ProfileWith(9));
+// ASCII text in UTF-16 units of either byte order.
+std::string Utf16(std::string_view text, bool big_endian) {
+  std::string bytes;
+  for (char c : text) {
+    bytes += big_endian ? '\0' : c;
+    bytes += big_endian ? c : '\0';
+  }
+  return bytes;
 }
+
+// A profile that another program saved in UTF-16 with a byte order mark, a
+// comment in Japanese (U+8A18 U+9332, "record") among its lines.
+std::string Utf16Profile(int record, bool big_endian) {
+  return std::string(big_endian ? "\xFE\xFF" : "\xFF\xFE") + Utf16("; ", big_endian) +
+         (big_endian ? "\x8A\x18\x93\x32" : "\x18\x8A\x32\x93") +
+         Utf16("\r\n[SAVEDATA]\r\nMaxPlayer=" + std::to_string(record) + "\r\nnote=kept\r\n", big_endian);
+}
+
+struct Situation {
+  const char* name;
+  std::function<void(Stage&)> lay_out;  // run as the test's user, before the game
+  int stack;                            // performers stacked at the exit
+  int shown;                            // the record read at start-up
+  std::optional<std::string> beside;    // the regular file beside the executable afterwards
+  std::optional<std::string> user;      // the one in the user's folder afterwards
+  int shown_next;                       // the record the next start reads
+  const char* message = nullptr;        // what the message box says why, when one shows
+  std::function<void(const Places&)> also_check = {};
+  bool needs_stranger = false;          // a second user, so the test must run as root
+};
+
+void PrintTo(const Situation& s, std::ostream* out) { *out << s.name; }
+
+std::vector<Situation> Situations() {
+  const auto none = std::nullopt;
+  const auto profile_5 = [](Stage& s) { PutFile(s.places.Profile(), ProfileWith(5)); };
+  return {
+      {"no_profile_yet", [](Stage&) {}, 3, 0, NewProfile(3), none, 3},
+      {"record_not_beaten", profile_5, 5, 5, ProfileWith(5), none, 5},
+      {"record_beaten", profile_5, 7, 5, ProfileWith(7), none, 7},
+      {"folder_read_only",
+       [](Stage& s) {
+         PutFile(s.places.Profile(), ProfileWith(5));
+         ASSERT_EQ(::chmod(s.places.app.c_str(), 0555), 0);
+       },
+       9, 5, ProfileWith(5), NewProfile(9), 9},
+      // The folder could not be written at the last exit, and can again.
+      {"folder_writable_again",
+       [](Stage& s) {
+         PutFile(s.places.Profile(), ProfileWith(5));
+         PutFile(s.places.UserProfile(), NewProfile(9));
+       },
+       12, 9, ProfileWith(12), NewProfile(9), 12},
+      {"users_file_holds_less",
+       [](Stage& s) {
+         PutFile(s.places.Profile(), ProfileWith(9));
+         PutFile(s.places.UserProfile(), NewProfile(5));
+       },
+       7, 9, ProfileWith(9), NewProfile(5), 9},
+      {"profile_is_a_folder",
+       [](Stage& s) {
+         MakeFolder(s.places.Profile());
+         PutFile(s.places.Profile() + "/inside", "x");
+       },
+       3, 0, none, NewProfile(3), 3, nullptr,
+       [](const Places& p) {
+         EXPECT_TRUE(fs::is_directory(p.Profile()));
+         EXPECT_EQ(Listing(p.Profile()), std::vector<std::string>{"inside"});
+       }},
+      {"profile_is_a_fifo",
+       [](Stage& s) {
+         ASSERT_EQ(::mkfifo(s.places.Profile().c_str(), 0644), 0);
+         Own(s.places.Profile(), Gamer());
+       },
+       3, 0, none, NewProfile(3), 3, nullptr, [](const Places& p) { EXPECT_TRUE(fs::is_fifo(p.Profile())); }},
+      {"profile_unreadable", [](Stage& s) { PutFile(s.places.Profile(), ProfileWith(5), 0200); }, 3, 0,
+       ProfileWith(5), NewProfile(3), 3},
+      {"profile_read_only", [](Stage& s) { PutFile(s.places.Profile(), ProfileWith(5), 0444); }, 9, 5,
+       ProfileWith(5), NewProfile(9), 9},
+      {"disk_full",
+       [](Stage& s) {
+         std::ofstream(s.places.Profile()) << ProfileWith(5);
+         if (!s.mounts.Tmpfs(s.places.app, "64k")) {
+           // No mount here: the same failure from a file size limit, which
+           // makes any write past a few bytes fail with EFBIG.
+           std::cout << "tmpfs refused; limiting the file size instead\n";
+           s.in_child = [] {
+             ::signal(SIGXFSZ, SIG_IGN);
+             rlimit tiny{16, 16};
+             ::setrlimit(RLIMIT_FSIZE, &tiny);
+           };
+           return;
+         }
+         PutFile(s.places.Profile(), ProfileWith(5));
+         int filler = ::open((s.places.app + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+         ASSERT_GE(filler, 0);
+         std::vector<char> block(4096, 'f');
+         while (::write(filler, block.data(), block.size()) > 0) {
+         }
+         ::close(filler);
+       },
+       9, 5, ProfileWith(5), NewProfile(9), 9},
+      // A link that another user left in a shared folder the game runs from,
+      // to a file of a third user's that anyone may write.
+      {"strangers_link_in_a_shared_folder",
+       [](Stage& s) {
+         ASSERT_EQ(::chmod(s.places.app.c_str(), 01777), 0);
+         Own(s.places.app, {0, 0});
+         fs::create_directory(s.places.base + "/victim");
+         PutFile(s.places.base + "/victim/record.ini", ProfileWith(50), 0666, {0, 0});
+         fs::create_symlink(s.places.base + "/victim/record.ini", s.places.Profile());
+         Own(s.places.Profile(), Stranger());
+       },
+       3, 0, none, NewProfile(3), 3, nullptr,
+       [](const Places& p) {
+         EXPECT_EQ(ReadFile(p.base + "/victim/record.ini"), ProfileWith(50));
+         EXPECT_TRUE(fs::is_symlink(p.Profile()));
+       },
+       true},
+      {"own_link_in_a_shared_folder",
+       [](Stage& s) {
+         ASSERT_EQ(::chmod(s.places.app.c_str(), 01777), 0);
+         Own(s.places.app, {0, 0});
+         MakeFolder(s.places.base + "/mine");
+         PutFile(s.places.base + "/mine/record.ini", ProfileWith(5));
+         fs::create_symlink(s.places.base + "/mine/record.ini", s.places.Profile());
+         Own(s.places.Profile(), Gamer());
+       },
+       9, 5, none, none, 9, nullptr,
+       [](const Places& p) { EXPECT_EQ(ReadFile(p.base + "/mine/record.ini"), ProfileWith(9)); }},
+      {"dangling_link",
+       [](Stage& s) {
+         MakeFolder(s.places.base + "/store");
+         fs::create_symlink("../store/record.ini", s.places.Profile());
+         Own(s.places.Profile(), Gamer());
+       },
+       3, 0, none, none, 3, nullptr,
+       [](const Places& p) {
+         EXPECT_TRUE(fs::is_symlink(p.Profile()));
+         EXPECT_EQ(ReadFile(p.base + "/store/record.ini"), NewProfile(3));
+       }},
+      {"link_into_a_missing_folder",
+       [](Stage& s) {
+         fs::create_symlink("missing/record.ini", s.places.Profile());
+         Own(s.places.Profile(), Gamer());
+       },
+       3, 0, none, NewProfile(3), 3, nullptr,
+       [](const Places& p) {
+         EXPECT_TRUE(fs::is_symlink(p.Profile()));
+         EXPECT_FALSE(fs::exists(p.app + "/missing"));
+       }},
+      // Both folders lie below a regular file.
+      {"nowhere_to_save",
+       [](Stage& s) {
+         PutFile(s.places.base + "/plain", "not a folder\n");
+         s.places.app = s.places.base + "/plain/app";
+         s.places.config = s.places.base + "/plain/config";
+       },
+       9, 0, none, none, 0, "Not a directory",
+       [](const Places& p) { EXPECT_EQ(ReadFile(p.base + "/plain"), "not a folder\n"); }},
+      {"read_only_here_and_in_the_users_folder",
+       [](Stage& s) {
+         PutFile(s.places.Profile(), ProfileWith(5), 0444);
+         PutFile(s.places.UserProfile(), NewProfile(2), 0444);
+       },
+       9, 5, ProfileWith(5), NewProfile(2), 5, "the file is read-only"},
+      {"utf16_little_endian", [](Stage& s) { PutFile(s.places.Profile(), Utf16Profile(5, false)); }, 9, 5,
+       Utf16Profile(9, false), none, 9},
+      {"utf16_big_endian", [](Stage& s) { PutFile(s.places.Profile(), Utf16Profile(5, true)); }, 9, 5,
+       Utf16Profile(9, true), none, 9},
+      // What killed saves left: a temporary file (named as the store names
+      // them) and the lock file.
+      {"left_by_killed_saves",
+       [](Stage& s) {
+         PutFile(s.places.Profile(), ProfileWith(5));
+         PutFile(s.places.app + "/.seesaw-troupe.ini.123456.tmp", ProfileWith(6));
+         PutFile(s.places.app + "/.seesaw-troupe.ini.lock", "");
+       },
+       9, 5, ProfileWith(9), none, 9, nullptr,
+       [](const Places& p) { EXPECT_EQ(Listing(p.app), std::vector<std::string>{kProfile}); }},
+  };
+}
+
+class ProfileSituation : public ::testing::TestWithParam<Situation> {};
+
+// What a file system entry is, so that a situation can see that nothing but
+// the profile changed in the executable's folder.
+std::string KindOf(const std::string& path) {
+  fs::file_status status = fs::symlink_status(path);
+  if (!fs::exists(status)) return "nothing";
+  if (fs::is_symlink(status)) return "link to " + fs::read_symlink(path).string();
+  if (fs::is_directory(status)) return "folder";
+  if (fs::is_fifo(status)) return "fifo";
+  std::optional<std::string> bytes = ReadFile(path);
+  return bytes ? "file of " + std::to_string(bytes->size()) + " bytes" : "other";
+}
+
+// Everything in a folder but the profile and what killed saves left.
+std::vector<std::string> Others(const std::string& folder) {
+  std::vector<std::string> others;
+  std::error_code error;
+  for (const auto& item : fs::directory_iterator(folder, error)) {
+    std::string name = item.path().filename().string();
+    if (name != kProfile && !IsLeftOver(name)) others.push_back(name + ": " + KindOf(item.path().string()));
+  }
+  std::sort(others.begin(), others.end());
+  return others;
+}
+
+TEST_P(ProfileSituation, ShowsAndStoresTheBestRecord) {
+  const Situation& situation = GetParam();
+  if (situation.needs_stranger && !AsRoot()) GTEST_SKIP() << "a second user needs a test run as root";
+  Base base;
+  Places places{base.Path(), base.File("app"), base.File("config")};
+  MakeFolder(places.app);
+  MakeFolder(places.config, 0700);
+  Mounts mounts;
+  std::function<void()> in_child;
+  Stage stage{places, mounts, in_child};
+  situation.lay_out(stage);
+  if (HasFatalFailure()) return;
+  const std::string profile_before = KindOf(places.Profile());
+  const std::vector<std::string> others = Others(places.app);
+
+  Outcome exit = RunToEnd(places.app, situation.stack, places.config, {.as_gamer = true, .in_child = in_child});
+  ASSERT_TRUE(exit.exited);
+  EXPECT_EQ(exit.status, 0) << exit.output;
+  const std::string shown = "record " + std::to_string(situation.shown) + "\n";
+  if (situation.message) {
+    EXPECT_TRUE(exit.output.starts_with(shown + "message The record could not be saved. / ")) << exit.output;
+    EXPECT_NE(exit.output.find(situation.message), std::string::npos) << exit.output;
+  } else {
+    EXPECT_EQ(exit.output, shown);
+  }
+  EXPECT_EQ(ReadFile(places.Profile()), situation.beside);
+  EXPECT_EQ(ReadFile(places.UserProfile()), situation.user);
+  // Nothing else came or went beside the executable, and a profile that is
+  // no regular file stays what it was.
+  std::error_code error;
+  std::vector<std::string> names;
+  for (const auto& item : fs::directory_iterator(places.app, error)) names.push_back(item.path().filename().string());
+  for (const std::string& name : names) EXPECT_FALSE(IsLeftOver(name)) << name << " was left";
+  EXPECT_EQ(Others(places.app), others);
+  if (profile_before != "nothing" && !profile_before.starts_with("file")) {
+    EXPECT_EQ(KindOf(places.Profile()), profile_before);
+  }
+  if (situation.also_check) situation.also_check(places);
+
+  Outcome next = RunToEnd(places.app, 0, places.config, {.as_gamer = true});
+  EXPECT_EQ(next.output, "record " + std::to_string(situation.shown_next) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Exit, ProfileSituation, ::testing::ValuesIn(Situations()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
