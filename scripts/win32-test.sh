@@ -4,6 +4,8 @@
 #  - the region cases against GDI and the profile cases against KERNEL32,
 #    compared line by line with what the same programs print on Linux
 #    against the region engine and the INI store;
+#  - copies of the game exiting at the same moment (exit_race), on a
+#    virtual screen;
 #  - the backend's own tests (GoogleTest) on a virtual screen;
 #  - the end-to-end scenarios of tests/e2e against seesaw-troupe.exe, each
 #    on a virtual screen of its own;
@@ -110,6 +112,34 @@ if [ "$status" -ne 2 ]; then
   exit 1
 fi
 echo "   $answer; an unknown option: status 2"
+
+# Runs a command on a virtual screen of its own: Xvfb picks a free display
+# and tells its number.
+on_screen() {
+  local number="$results/display.$$" xvfb status=0
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$number" 2>/dev/null &
+  xvfb=$!
+  for _ in $(seq 100); do [ -s "$number" ] && break; sleep 0.1; done
+  DISPLAY=":$(head -n 1 "$number")" "$@" || status=$?
+  kill "$xvfb" 2>/dev/null || true
+  wait "$xvfb" 2>/dev/null || true
+  rm -f "$number"
+  return $status
+}
+
+echo "== copies exiting together: no record lowered"
+mkdir -p "$results/race"
+race_copy=$(winepath -w "$windows/tests/win32/exit_copy.exe")
+race_folder=$(winepath -w "$results/race")
+end_wine
+if ! on_screen timeout "$limit" wine "$windows/tests/win32/exit_race.exe" "$race_copy" "$race_folder" \
+    >"$results/exit_race.txt" 2>&1; then
+  cat "$results/exit_race.txt"
+  echo "exit_race failed (or did not run under Wine)" >&2
+  exit 1
+fi
+ran "$results/exit_race.txt" "exit race"
+grep '^race' "$results/exit_race.txt"
 
 echo "== the backend on the system itself"
 end_wine

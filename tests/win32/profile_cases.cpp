@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/profile.h"
@@ -61,6 +62,17 @@ std::string Shown(const std::string& text) {
     }
   }
   return shown + "\"";
+}
+
+// A profile saved as UTF-16 with its byte order mark.
+std::string Utf16(std::u16string_view text, bool big_endian) {
+  std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t unit : text) {
+    char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += big_endian ? high : low;
+    bytes += big_endian ? low : high;
+  }
+  return bytes;
 }
 
 void Line(const std::string& what, const std::string& result) {
@@ -133,6 +145,11 @@ void Reads() {
       {"value of 510 characters", head + "MaxPlayer=" + std::string(510, '7') + "\r\n"},
       {"value of 511 characters", head + "MaxPlayer=" + std::string(511, '7') + "\r\n"},
       {"blanks around the asked names", head + "MaxPlayer=3\r\n", " SAVEDATA ", " MaxPlayer "},
+      {"UTF-16 little-endian", Utf16(u"[SAVEDATA]\r\nMaxPlayer=12\r\n", false)},
+      {"UTF-16 big-endian", Utf16(u"[SAVEDATA]\r\nMaxPlayer=12\r\n", true)},
+      {"UTF-16 little-endian, a comment in Japanese first", Utf16(u"; 記録\r\n[SAVEDATA]\r\nMaxPlayer=12\r\n", false)},
+      {"UTF-16 big-endian, the key in another section first",
+       Utf16(u"[OTHER]\r\nMaxPlayer=9\r\n[SAVEDATA]\r\nMaxPlayer=12\r\n", true)},
   };
   int n = 0;
   for (const ReadCase& c : cases) {
@@ -182,6 +199,14 @@ void Writes() {
       {"a value with blanks", head + "MaxPlayer=3\r\n", "SAVEDATA", "MaxPlayer", " 7 "},
       {"an empty value", head + "MaxPlayer=3\r\n", "SAVEDATA", "MaxPlayer", ""},
       {"a longer value", head + "MaxPlayer=3\r\n", "SAVEDATA", "MaxPlayer", "1234567890"},
+      {"UTF-16 little-endian, the entry there", Utf16(u"[SAVEDATA]\r\nMaxPlayer=3\r\n", false)},
+      {"UTF-16 big-endian, the entry there", Utf16(u"[SAVEDATA]\r\nMaxPlayer=3\r\n", true)},
+      {"UTF-16 little-endian, the section without the key", Utf16(u"[SAVEDATA]\r\nOther=1\r\n", false)},
+      {"UTF-16 big-endian, another section only", Utf16(u"[OTHER]\r\nA=1\r\n", true)},
+      {"UTF-16 little-endian, a comment in Japanese kept",
+       Utf16(u"; 記録\r\n[SAVEDATA]\r\nMaxPlayer=3\r\n", false)},
+      {"UTF-16 big-endian, text of another program kept",
+       Utf16(u"[Window]\r\nTitle=シーソー\r\n[SAVEDATA]\r\nMaxPlayer=3\r\n", true)},
   };
   int n = 0;
   for (const WriteCase& c : cases) {
