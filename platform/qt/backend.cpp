@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <string_view>
 #include <thread>
 
 #include "platform/qt/convert.h"
@@ -674,12 +675,21 @@ void Backend::End() {
 
 // ------------------------------------------------------------- application
 
+// Taken once, at the first ask (the record load at start-up): a program
+// replaced, renamed or deleted while it runs keeps the name it started with,
+// so its profile keeps its name too. The kernel marks a file that went away
+// meanwhile with " (deleted)", which is no part of its name.
 std::string Backend::ExecutablePath() {
   timers_.NoteEffect();
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) return path.string();
-  return QCoreApplication::applicationFilePath().toStdString();
+  static const std::string path = [] {
+    std::error_code error;
+    std::string link = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    if (error) return QCoreApplication::applicationFilePath().toStdString();
+    const std::string_view gone = " (deleted)";
+    if (link.ends_with(gone) && !std::filesystem::exists(link, error)) link.resize(link.size() - gone.size());
+    return link;
+  }();
+  return path;
 }
 
 uint32_t Backend::RandomSeed() {

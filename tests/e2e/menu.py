@@ -2,8 +2,10 @@
 """The pop-up menu and the end of the program: a right click on the seesaw
 pops the menu up at the pointer (a left click does not); its last item, the
 exit, ends the process, which stores the record only when the stack beats
-it."""
+it. The record keeps the name the program started with when its file is
+replaced (as an upgrade does), renamed or deleted while it runs."""
 
+import os
 import time
 
 import e2e
@@ -15,12 +17,32 @@ STAND = (44, 15)
 
 LARGER_RECORD = b"; kept as it is\r\n[SAVEDATA]\r\nMaxPlayer=5\r\n"
 
-# case: (record file before, performers to throw, what the record file must hold after)
+# case: (record file before, performers to throw, what the record file must
+# hold after, what happens to the program's file meanwhile)
 CASES = {
-    "empty_stack": (None, 0, None),  # nothing beaten: no file is written
-    "first_record": (None, 1, "MaxPlayer=1"),
-    "larger_kept": (LARGER_RECORD, 1, LARGER_RECORD),
+    "empty_stack": (None, 0, None, None),  # nothing beaten: no file is written
+    "first_record": (None, 1, "MaxPlayer=1", None),
+    "larger_kept": (LARGER_RECORD, 1, LARGER_RECORD, None),
+    "program_replaced": (None, 1, "MaxPlayer=1", "replaced"),
+    "program_renamed": (None, 1, "MaxPlayer=1", "renamed"),
+    "program_deleted": (None, 1, "MaxPlayer=1", "deleted"),
 }
+
+
+def change_program(program, change):
+    """Does to the running program's file what an upgrade (a new file renamed
+    over it), a user or an uninstall does."""
+    if change == "replaced":
+        with open(program.path, "rb") as f:
+            new = f.read()
+        with open(program.path + ".new", "wb") as f:
+            f.write(new)
+        os.chmod(program.path + ".new", 0o755)
+        os.replace(program.path + ".new", program.path)
+    elif change == "renamed":
+        os.rename(program.path, program.path + "-old")
+    elif change == "deleted":
+        os.remove(program.path)
 
 
 def add_arguments(parser):
@@ -44,11 +66,13 @@ def popup(session, layout, button):
 
 
 def scenario(session, args):
-    record, throws, wanted = CASES[args.case]
+    record, throws, wanted, change = CASES[args.case]
     session.start_screen()
     program, layout, wins = game.start(session, record=record)
     for _ in range(throws):
         game.throw_first(session, layout, wins)
+    if change:
+        change_program(program, change)
 
     check(popup(session, layout, 1) is None, "a left click on the seesaw pops something up")
     menu = popup(session, layout, 3)
@@ -67,6 +91,8 @@ def scenario(session, args):
         check(stored is not None, "no record file was written")
         lines = stored.decode().splitlines()
         check("[SAVEDATA]" in lines and wanted in lines, f"the record file holds {stored!r}, not {wanted}")
+    others = [name for name in os.listdir(program.folder) if name.endswith(".ini") and name != e2e.RECORD_NAME]
+    check(not others, f"a record file of another name was written: {others}")
 
 
 if __name__ == "__main__":
