@@ -102,7 +102,7 @@ std::optional<std::string> resolve_links(std::string path, std::string& why) {
     }
     if (!S_ISLNK(info.st_mode)) return path;
     if (!trusted_link(path, info)) {
-      why = "it is a link that another user left in a shared folder";
+      why = "A link that another user left in a shared folder";
       return std::nullopt;
     }
     std::string target(size_t(info.st_size) + 1, '\0');
@@ -145,9 +145,8 @@ FileContents read_file(const std::string& path) {
   }
   struct stat info {};
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxFileSize) {
-    file.why = S_ISDIR(info.st_mode)   ? "it is a folder"
-               : !S_ISREG(info.st_mode) ? "it is not a regular file"
-                                        : "it is larger than 16 MiB";
+    file.why = !S_ISREG(info.st_mode) ? (S_ISDIR(info.st_mode) ? "Is a folder" : "Not a regular file")
+                                      : "Larger than 16 MiB";
     ::close(fd);
     return file;
   }
@@ -170,7 +169,7 @@ FileContents read_file(const std::string& path) {
     if (got == 0) break;
     file.bytes.append(chunk, size_t(got));
     if (file.bytes.size() > size_t(kMaxFileSize)) {
-      file.why = "it is larger than 16 MiB";
+      file.why = "Larger than 16 MiB";
       ::close(fd);
       file.bytes.clear();
       return file;
@@ -538,11 +537,11 @@ bool replace_file(const std::string& target, std::string_view bytes, const FileC
 // permission is read-only for root too, as it is on Windows.
 bool writable(const std::string& path, const FileContents& file, std::string& why) {
   if ((file.mode & 0222) == 0) {
-    why = "the file is read-only";
+    why = "Read-only file";
     return false;
   }
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-    why = errno == EACCES ? "the file is read-only" : error_text(errno);
+    why = errno == EACCES ? "Read-only file" : error_text(errno);
     return false;
   }
   return true;
@@ -639,11 +638,11 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
     return false;
   };
   if (section == nullptr || key == nullptr || value == nullptr || path.empty())
-    return refuse("nothing to write");
+    return refuse("Nothing to write");
   std::string_view section_name = trim_blanks(section);
   std::string_view key_name = trim_blanks(key);
   if (!valid_section(section_name) || !valid_key(key_name) || holds_line_break(value))
-    return refuse("the name or the value cannot be written to a profile");
+    return refuse("The name or the value cannot be written to a profile");
 
   std::optional<std::string> target = resolve_links(path, cause);
   if (!target) return refuse(cause);
@@ -653,9 +652,9 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
   Decoded decoded = decode(std::move(old.bytes));
   std::string updated;
   if (!encode(decoded, with_entry(decoded.text, section_name, key_name, value), updated))
-    return refuse("the text cannot be written in the file's encoding");
+    return refuse("The text cannot be written in the file's encoding");
   // Growing past the limit would leave a file that no read accepts.
-  if (updated.size() > size_t(kMaxFileSize)) return refuse("the file would grow larger than 16 MiB");
+  if (updated.size() > size_t(kMaxFileSize)) return refuse("The file would grow larger than 16 MiB");
   if (!replace_file(*target, updated, old, cause)) return refuse(cause);
   return true;
 }
@@ -731,12 +730,12 @@ ProfileLock::ProfileLock(const std::vector<std::string>& paths, std::chrono::mil
       if (fd < 0 || ::fstat(fd, &mine) != 0) {
         turn.why = error_text(errno);
       } else if (!S_ISREG(mine.st_mode)) {
-        turn.why = "its lock file is not a regular file";
+        turn.why = "Its lock file is not a regular file";
       } else if (std::any_of(locked.begin(), locked.end(),
                              [&](const struct stat& other) { return same_file(other, mine); })) {
         turn.held = true;  // the same file as an earlier path's
       } else if (!wait_for_flock(fd, deadline)) {
-        turn.why = errno == EWOULDBLOCK ? "another copy of the game kept it busy" : error_text(errno);
+        turn.why = errno == EWOULDBLOCK ? "Another copy of the game kept it busy" : error_text(errno);
       } else {
         struct stat there {};
         if (::stat(turn.name.c_str(), &there) != 0 || !same_file(there, mine)) {

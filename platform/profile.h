@@ -65,7 +65,7 @@ class ProfileLock {
 
   // Whether the turn at paths[i] is held; when it is not, Why(i) says why.
   bool Holds(size_t i) const { return i < turns_.size() && turns_[i].held; }
-  std::string Why(size_t i) const { return i < turns_.size() ? turns_[i].why : "it was not asked for"; }
+  std::string Why(size_t i) const { return i < turns_.size() ? turns_[i].why : "Not asked for"; }
 
  private:
   struct Turn {

@@ -80,7 +80,7 @@ bool IniLock::Holds(const std::string& place, std::string& why) const {
     why = lock_.Why(i);
     return false;
   }
-  why = "the turn held is not at this file";
+  why = "The turn held is not at this file";
   return false;
 }
 

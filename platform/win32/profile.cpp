@@ -61,7 +61,7 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
                                 const std::string& path, std::string* why) {
   // A null key or value would delete a section or an entry.
   if (section == nullptr || key == nullptr || value == nullptr || path.empty()) {
-    if (why) *why = "nothing to write";
+    if (why) *why = "Nothing to write";
     return false;
   }
   if (::WritePrivateProfileStringA(section, key, value, path.c_str())) return true;
@@ -95,7 +95,7 @@ ProfileLock::ProfileLock(const std::vector<std::string>& paths, std::chrono::mil
       turn.handle = reinterpret_cast<std::intptr_t>(mutex);
       turn.held = true;
     } else {
-      turn.why = wait == WAIT_TIMEOUT ? "another copy of the game kept it busy" : SystemMessage(::GetLastError());
+      turn.why = wait == WAIT_TIMEOUT ? "Another copy of the game kept it busy" : SystemMessage(::GetLastError());
       ::CloseHandle(mutex);
     }
   }

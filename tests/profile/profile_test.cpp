@@ -414,7 +414,7 @@ TEST_F(ProfileTest, UnwritablePathsReturnFalseSayWhyAndChangeNothing) {
     std::string path, why;
   };
   const Case cases[] = {
-      {in_folder("folder.ini"), "it is a folder"},
+      {in_folder("folder.ini"), "Is a folder"},
       {in_folder("absent/game.ini"), "No such file or directory"},
       {in_folder("folder.ini/inside.txt/x.ini"), "Not a directory"},
   };
@@ -439,7 +439,7 @@ TEST_F(ProfileTest, ReadOnlyFileIsReadButNotReplaced) {
   EXPECT_EQ(read_value(path, "S", "k"), "1");
   std::string why;
   EXPECT_FALSE(platform::WritePrivateProfileStringA("S", "k", "2", path, &why));
-  EXPECT_EQ(why, "the file is read-only");
+  EXPECT_EQ(why, "Read-only file");
   EXPECT_EQ(file_bytes(path), "[S]\nk=1\n");
   EXPECT_EQ(permission_bits(path), 0444u);
   EXPECT_EQ(listing(), std::vector<std::string>{"game.ini"});
@@ -451,7 +451,7 @@ TEST_F(ProfileTest, Utf16FileRefusesAValueThatIsNotUtf8) {
   put_file(path, before);
   std::string why;
   EXPECT_FALSE(platform::WritePrivateProfileStringA("S", "k", "\xFF", path, &why));
-  EXPECT_EQ(why, "the text cannot be written in the file's encoding");
+  EXPECT_EQ(why, "The text cannot be written in the file's encoding");
   EXPECT_EQ(file_bytes(path), before);
 }
 
@@ -510,7 +510,7 @@ TEST_F(ProfileTest, StrangersLinkInASharedFolderIsNotFollowed) {
     std::string why;
     EXPECT_EQ(platform::WritePrivateProfileStringA("S", "j", "2", link, &why), c.followed);
     if (!c.followed) {
-      EXPECT_EQ(why, "it is a link that another user left in a shared folder");
+      EXPECT_EQ(why, "A link that another user left in a shared folder");
     }
     EXPECT_EQ(file_bytes(in_folder("victim.ini")), c.followed ? "[S]\nk=1\nj=2\n" : "[S]\nk=1\n");
     put_file(in_folder("victim.ini"), "[S]\nk=1\n");
@@ -544,7 +544,7 @@ TEST_F(ProfileTest, ASecondTurnWaitsForTheFirstAndGivesUpAtLast) {
     platform::ProfileLock second({path}, milliseconds(150));
     EXPECT_GE(std::chrono::steady_clock::now() - started, milliseconds(150));
     EXPECT_FALSE(second.Holds(0));
-    EXPECT_EQ(second.Why(0), "another copy of the game kept it busy");
+    EXPECT_EQ(second.Why(0), "Another copy of the game kept it busy");
   }
   EXPECT_EQ(listing(), std::vector<std::string>{"game.ini"}) << "the lock file outlived the turn";
   platform::ProfileLock again({path}, milliseconds(150));

@@ -596,7 +596,7 @@ std::vector<Situation> Situations() {
          PutFile(s.places.Profile(), ProfileWith(5), 0444);
          PutFile(s.places.UserProfile(), NewProfile(2), 0444);
        },
-       9, 5, ProfileWith(5), NewProfile(2), 5, "the file is read-only"},
+       9, 5, ProfileWith(5), NewProfile(2), 5, "Read-only file"},
       {"utf16_little_endian", [](Stage& s) { PutFile(s.places.Profile(), Utf16Profile(5, false)); }, 9, 5,
        Utf16Profile(9, false), none, 9},
       {"utf16_big_endian", [](Stage& s) { PutFile(s.places.Profile(), Utf16Profile(5, true)); }, 9, 5,
