@@ -1,6 +1,7 @@
 #include "platform/region_engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <limits>
 
@@ -26,13 +27,20 @@ bool SameSpans(std::span<const Rect> a, std::span<const Rect> b) {
 // band right above it is folded into that band.
 class BandWriter {
  public:
-  explicit BandWriter(size_t expected_rects) { out_.reserve(expected_rects); }
+  // Room for about as many rectangles as expected, rounded up to a power of
+  // two: a region grown step by step then asks for the same few sizes again
+  // and again, and the allocator hands back a block that an earlier result
+  // freed instead of fresh pages from the system for every step.
+  explicit BandWriter(size_t expected_rects) { out_.reserve(std::bit_ceil(expected_rects)); }
 
   void StartBand(int32_t top, int32_t bottom) {
     top_ = top;
     bottom_ = bottom;
     band_start_ = out_.size();
   }
+
+  // A span that lies apart from the band's last one, right of it.
+  void Push(int32_t left, int32_t right) { out_.push_back({left, top_, right, bottom_}); }
 
   void AddSpan(int32_t left, int32_t right) {
     if (out_.size() > band_start_ && left <= out_.back().right) {
@@ -68,7 +76,7 @@ class BandWriter {
   // they go in unchecked.
   void AppendBands(std::span<const Rect> bands) {
     if (bands.empty()) return;
-    out_.insert(out_.end(), bands.data(), bands.data() + bands.size());  // one memmove
+    out_.insert(out_.end(), bands.data(), bands.data() + bands.size());  // one block copy
     band_start_ = out_.size();
     while (band_start_ > 0 && out_[band_start_ - 1].top == out_.back().top) --band_start_;
     previous_start_ = band_start_;
@@ -85,86 +93,140 @@ class BandWriter {
 
 enum class Operation { kUnion, kIntersect };
 
+// The spans of two bands in left order, joined where they touch or overlap.
+// The span being built stays in registers; it goes out once a gap follows.
 void UniteSpans(std::span<const Rect> a, std::span<const Rect> b, BandWriter& out) {
-  size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    const Rect& next = a[i].left <= b[j].left ? a[i++] : b[j++];
-    out.AddSpan(next.left, next.right);
-  }
-  for (; i < a.size(); ++i) out.AddSpan(a[i].left, a[i].right);
-  for (; j < b.size(); ++j) out.AddSpan(b[j].left, b[j].right);
-}
-
-void IntersectSpans(std::span<const Rect> a, std::span<const Rect> b, BandWriter& out) {
-  size_t i = 0, j = 0;
-  while (i < a.size() && j < b.size()) {
-    const int32_t left = std::max(a[i].left, b[j].left);
-    const int32_t right = std::min(a[i].right, b[j].right);
-    if (left < right) out.AddSpan(left, right);
-    if (a[i].right < b[j].right) {
-      ++i;
+  const Rect *p = a.data(), *p_end = p + a.size();
+  const Rect *q = b.data(), *q_end = q + b.size();
+  const Rect* first = p->left < q->left ? p++ : q++;
+  int32_t left = first->left, right = first->right;
+  const auto add = [&](const Rect* next) {
+    if (next->left <= right) {
+      if (right < next->right) right = next->right;
     } else {
-      ++j;
+      out.Push(left, right);
+      left = next->left;
+      right = next->right;
+    }
+  };
+  while (p != p_end && q != q_end) {
+    if (p->left < q->left) {
+      add(p++);
+    } else {
+      add(q++);
     }
   }
+  for (; p != p_end; ++p) add(p);
+  for (; q != q_end; ++q) add(q);
+  out.Push(left, right);
 }
+
+// Spans of one band lie apart, so their common parts do too: nothing to join.
+void IntersectSpans(std::span<const Rect> a, std::span<const Rect> b, BandWriter& out) {
+  const Rect *p = a.data(), *p_end = p + a.size();
+  const Rect *q = b.data(), *q_end = q + b.size();
+  do {
+    const int32_t left = std::max(p->left, q->left);
+    const int32_t right = std::min(p->right, q->right);
+    if (left < right) out.Push(left, right);
+    if (p->right == right) ++p;
+    if (q->right == right) ++q;
+  } while (p != p_end && q != q_end);
+}
+
+// The first rectangle at or after `from` whose band reaches below row y: the
+// bands in between end by y. Bottoms never decrease along a canonical list,
+// so doubling steps and then halving find it in steps as few as the run of
+// bands is long, without touching the rectangles in between.
+size_t FirstBelow(std::span<const Rect> rects, size_t from, int32_t y) {
+  size_t above = from, step = 1;  // [from, above) end by y
+  while (above + step <= rects.size() && rects[above + step - 1].bottom <= y) {
+    above += step;
+    step *= 2;
+  }
+  const auto end = rects.begin() + static_cast<ptrdiff_t>(std::min(above + step, rects.size()));
+  return static_cast<size_t>(
+      std::partition_point(rects.begin() + static_cast<ptrdiff_t>(above), end,
+                           [y](const Rect& r) { return r.bottom <= y; }) -
+      rects.begin());
+}
+
+// One operand's place in the band walk: its current band, [begin, end).
+struct Cursor {
+  explicit Cursor(std::span<const Rect> list) : rects(list), end(BandEnd(list, 0)) {}
+  bool Done() const { return begin == rects.size(); }
+  std::span<const Rect> Band() const { return rects.subspan(begin, end - begin); }
+  int32_t Top() const { return rects[begin].top; }
+  int32_t Bottom() const { return rects[begin].bottom; }
+  void MoveTo(size_t band) {
+    begin = band;
+    end = BandEnd(rects, band);
+  }
+
+  std::span<const Rect> rects;
+  size_t begin = 0, end;
+};
 
 // The band walk behind union and intersection. Both operands are non-empty
 // and canonical. The walk keeps a scan line y: everything above it is done.
 // Each step takes the next stretch of rows in which the set of bands present
 // (a's, b's or both) does not change, writes it, and moves y to its bottom.
-std::vector<Rect> Combine(std::span<const Rect> a, std::span<const Rect> b, Operation op) {
+// Where one operand's bands lie wholly above the other's next band, they are
+// all one step: a union takes them over in one block copy, an intersection
+// passes them.
+std::vector<Rect> Combine(std::span<const Rect> a_rects, std::span<const Rect> b_rects,
+                          Operation op) {
   const bool unite = op == Operation::kUnion;
-  BandWriter out(unite ? a.size() + b.size() : std::max(a.size(), b.size()));
-  size_t a_begin = 0, a_end = BandEnd(a, 0);
-  size_t b_begin = 0, b_end = BandEnd(b, 0);
-  int32_t y = std::min(a.front().top, b.front().top);
+  // A common part rarely has more rectangles than the smaller operand.
+  BandWriter out(unite ? a_rects.size() + b_rects.size()
+                       : std::min(a_rects.size(), b_rects.size()));
+  Cursor a(a_rects), b(b_rects);
+  int32_t y = std::min(a.Top(), b.Top());
 
-  while (a_begin < a.size() && b_begin < b.size()) {
-    const std::span<const Rect> a_band = a.subspan(a_begin, a_end - a_begin);
-    const std::span<const Rect> b_band = b.subspan(b_begin, b_end - b_begin);
-    const int32_t a_top = std::max(y, a_band.front().top);
-    const int32_t b_top = std::max(y, b_band.front().top);
-    const int32_t a_bottom = a_band.front().bottom;
-    const int32_t b_bottom = b_band.front().bottom;
-    if (a_top < b_top) {
-      y = std::min(a_bottom, b_top);
-      if (unite) out.CopyBand(a_band, a_top, y);
-    } else if (b_top < a_top) {
-      y = std::min(b_bottom, a_top);
-      if (unite) out.CopyBand(b_band, b_top, y);
-    } else {
-      y = std::min(a_bottom, b_bottom);
-      out.StartBand(a_top, y);
-      if (unite) {
-        UniteSpans(a_band, b_band, out);
-      } else {
-        IntersectSpans(a_band, b_band, out);
+  while (!a.Done() && !b.Done()) {
+    const int32_t a_top = std::max(y, a.Top());
+    const int32_t b_top = std::max(y, b.Top());
+    if (a_top != b_top) {
+      Cursor& upper = a_top < b_top ? a : b;
+      const int32_t upper_top = std::min(a_top, b_top);
+      const int32_t lower_top = std::max(a_top, b_top);
+      if (upper.Bottom() > lower_top) {
+        // The upper band reaches down into the other's: its part above.
+        if (unite) out.CopyBand(upper.Band(), upper_top, lower_top);
+        y = lower_top;
+        continue;
       }
-      out.FinishBand();
+      const size_t run_end = FirstBelow(upper.rects, upper.end, lower_top);
+      if (unite) {
+        // Only the first band may have been cut by the walk or join the
+        // band written above it.
+        out.CopyBand(upper.Band(), upper_top, upper.Bottom());
+        out.AppendBands(upper.rects.subspan(upper.end, run_end - upper.end));
+      }
+      y = upper.rects[run_end - 1].bottom;
+      upper.MoveTo(run_end);
+      continue;
     }
-    if (a_bottom == y) {
-      a_begin = a_end;
-      a_end = BandEnd(a, a_begin);
+    const int32_t a_bottom = a.Bottom(), b_bottom = b.Bottom();
+    y = std::min(a_bottom, b_bottom);
+    out.StartBand(a_top, y);
+    if (unite) {
+      UniteSpans(a.Band(), b.Band(), out);
+    } else {
+      IntersectSpans(a.Band(), b.Band(), out);
     }
-    if (b_bottom == y) {
-      b_begin = b_end;
-      b_end = BandEnd(b, b_begin);
-    }
+    out.FinishBand();
+    if (a_bottom == y) a.MoveTo(a.end);
+    if (b_bottom == y) b.MoveTo(b.end);
   }
 
   if (unite) {
-    // At most one operand has bands left. Only the first of them may have
-    // been cut by the walk or join the band above; the rest go as they are.
-    const auto copy_rest = [&](std::span<const Rect> rest, size_t begin) {
-      if (begin == rest.size()) return;
-      const size_t end = BandEnd(rest, begin);
-      out.CopyBand(rest.subspan(begin, end - begin), std::max(y, rest[begin].top),
-                   rest[begin].bottom);
-      out.AppendBands(rest.subspan(end));
-    };
-    copy_rest(a, a_begin);
-    copy_rest(b, b_begin);
+    // At most one operand has bands left; they lie below everything written.
+    for (const Cursor* rest : {&a, &b}) {
+      if (rest->Done()) continue;
+      out.CopyBand(rest->Band(), std::max(y, rest->Top()), rest->Bottom());
+      out.AppendBands(rest->rects.subspan(rest->end));
+    }
   }
   std::vector<Rect> result = out.Take();
   assert(Region::IsCanonical(result));

@@ -104,6 +104,47 @@ TEST(RegionEngine, RepeatedUnionsMatchThePixelModel) {
   }
 }
 
+TEST(RegionEngine, RunsOfBandsAboveTheOtherOperandMatchThePixelModel) {
+  // The band walk takes every band of one operand that ends above the other
+  // operand's next band in one step: copied as a block by a union, passed by
+  // an intersection. Only the first band of such a run can join the band
+  // written above it, and the band written after a run must still be able to
+  // join the run's last one.
+  std::vector<Rect> long_run;  // 40 one-row bands, two kinds taking turns
+  for (int32_t row = 0; row < 80; row += 2) {
+    long_run.push_back(row % 4 == 0 ? Rect{0, row, 3, row + 1} : Rect{1, row, 5, row + 1});
+  }
+  struct Case {
+    const char* what;
+    std::vector<Rect> a, b;
+  } cases[] = {
+      {"the run's first band joins the band above it",
+       {{0, 0, 4, 4}, {0, 5, 2, 6}, {3, 7, 5, 8}, {0, 9, 2, 10}},
+       {{0, 0, 4, 2}, {0, 20, 4, 22}}},
+      {"the band after a run joins the run's last one",
+       {{0, 0, 2, 2}, {0, 2, 5, 4}, {7, 6, 9, 8}},
+       {{0, 4, 5, 6}}},
+      {"runs of both operands taking turns",
+       {{0, 0, 3, 1}, {1, 2, 4, 3}, {0, 4, 3, 5}, {0, 20, 9, 21}, {0, 22, 2, 23}},
+       {{0, 8, 3, 9}, {2, 10, 5, 11}, {1, 20, 3, 23}, {0, 30, 4, 31}}},
+      {"a long run cut by a band in its middle and one below it",
+       long_run,
+       {{0, 41, 9, 43}, {2, 90, 4, 91}}},
+      {"a long run ending where the other operand starts",
+       long_run,
+       {{0, 79, 3, 80}, {0, 80, 3, 84}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Sample a = MakeSample(c.a);
+    const Sample b = MakeSample(c.b);
+    ExpectMatches(Union(a.region, b.region), a.model.Union(b.model));
+    ExpectMatches(Union(b.region, a.region), a.model.Union(b.model));
+    ExpectMatches(Intersect(a.region, b.region), a.model.Intersect(b.model));
+    ExpectMatches(Intersect(b.region, a.region), a.model.Intersect(b.model));
+  }
+}
+
 TEST(RegionEngine, OffsetMovesEveryPixel) {
   std::mt19937 rng(region_test::TestSeed());
   std::uniform_int_distribution<int32_t> shift(-20, 20);
