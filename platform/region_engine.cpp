@@ -8,10 +8,15 @@
 namespace platform {
 namespace {
 
-// One past the last rectangle of the band that starts at `begin`.
+// One past the last rectangle of the band that starts at `begin`. Tops never
+// decrease along the list, so when the rectangle eight on still has the
+// band's top, so have all before it: wide bands are crossed eight at a time.
 size_t BandEnd(std::span<const Rect> rects, size_t begin) {
-  size_t end = begin;
-  while (end < rects.size() && rects[end].top == rects[begin].top) ++end;
+  if (begin == rects.size()) return begin;
+  const int32_t top = rects[begin].top;
+  size_t end = begin + 1;
+  while (end + 8 <= rects.size() && rects[end + 7].top == top) end += 8;
+  while (end < rects.size() && rects[end].top == top) ++end;
   return end;
 }
 
