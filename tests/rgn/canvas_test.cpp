@@ -46,6 +46,8 @@ class Canvas : public ::testing::Test {
 }  // namespace
 
 TEST_F(Canvas, InitStretchesTheFormOverTheWorkAreaWithAnOffscreenImage) {
+  canvas.Move(300, 450, 1200, 900);
+  canvas.Line(0, 0, 1200, 0, RGB(1, 1, 1));
   InitRGNCanvas(canvas, 2);
   EXPECT_EQ(canvas.Tag(), "0,2");
   EXPECT_EQ(mod_RGN_Data::RGNDataLoaded, vbTrue);
@@ -54,6 +56,7 @@ TEST_F(Canvas, InitStretchesTheFormOverTheWorkAreaWithAnOffscreenImage) {
   EXPECT_EQ(canvas.Width(), 320 * 15);
   EXPECT_EQ(canvas.Height(), 180 * 15);
   EXPECT_TRUE(canvas.AutoRedraw());
+  EXPECT_EQ(FormImage().Count(ToPixel(RGB(9, 9, 9))), 320 * 180) << "cleared";
   EXPECT_FALSE(canvas.Visible()) << "prepared, not shown";
   PictureBox& work = Work();
   EXPECT_EQ(work.Width(), 320 * 15);
@@ -155,6 +158,26 @@ TEST_F(Canvas, TheModeTextIsReadAsANumber) {
   canvas.SetTag(canvas.Tag().substr(0, canvas.Tag().find(',')) + ", 2.0x");
   DrawRGNCanvas(canvas);
   EXPECT_EQ(canvas.Tag(), "0, 2.0x") << "a draw keeps the mode text as it was";
+}
+
+TEST_F(Canvas, AModeThatIsNeitherOneNorTwoStaysSoFromAddToAdd) {
+  InitRGNCanvas(canvas, 2.5);
+  EXPECT_EQ(canvas.Tag(), "0,2.5");
+  AddRGNCanvas(8, canvas, 0, 0, kPink);
+  EXPECT_EQ(canvas.Tag().substr(canvas.Tag().find(',')), ",2.5");
+  AddRGNCanvas(8, canvas, 300, 0, kPink);
+  DrawRGNCanvas(canvas);
+  EXPECT_EQ(WorkImage().Count(ToPixel(kPink)), 0) << "nothing filled";
+  EXPECT_EQ(Outline(), Union(Region::FromRects(ShapeAt(8, 0, 0)),
+                             Region::FromRects(ShapeAt(8, 300, 0))).Rects());
+}
+
+TEST_F(Canvas, InitLeavesAloneARegionNamedByTheTagOfAFormThatWasNoCanvas) {
+  HRGN someone_elses = CreateRectRgn(0, 0, 4, 4);
+  canvas.SetTag(std::to_string(static_cast<int32_t>(someone_elses)) + ",2");
+  InitRGNCanvas(canvas, 2);
+  EXPECT_EQ(canvas.Tag(), "0,2");
+  EXPECT_TRUE(DeleteObject(someone_elses)) << "still alive";
 }
 
 TEST_F(Canvas, RedrawingForeverLeaksNothing) {
