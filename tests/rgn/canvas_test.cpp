@@ -94,7 +94,14 @@ TEST_F(Canvas, FillModeGathersShapesIntoOneOutlineAndImage) {
         }
   EXPECT_GT(pink, 0);
   // Only the bounding box was copied; the rest of the form holds its back colour.
-  EXPECT_EQ(FormImage().At(0, 0), ToPixel(RGB(9, 9, 9)));
+  const Rect box = expected.Box();
+  int outside_the_box = 0;
+  for (int y = 0; y < 180; ++y)
+    for (int x = 0; x < 320; ++x)
+      if (!(x >= box.left && x < box.right && y >= box.top && y < box.bottom) &&
+          FormImage().At(x, y) == ToPixel(RGB(9, 9, 9)))
+        ++outside_the_box;
+  EXPECT_EQ(outside_the_box, 320 * 180 - (box.right - box.left) * (box.bottom - box.top));
   // The window owns the outline; nothing else is alive.
   EXPECT_EQ(LiveRegionCount(), 1u);
   EXPECT_EQ(LiveBrushCount(), 0u);
