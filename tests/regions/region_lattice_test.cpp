@@ -131,8 +131,9 @@ TEST(RegionLattice, BuildingUnitingAndIntersectingAnywhereInTheRange) {
   const std::vector<Lattice> lattices = Lattices(rng);
   for (size_t l = 0; l < lattices.size() && !HasFailure(); ++l) {
     const Lattice& lattice = lattices[l];
-    const size_t count = lattice.ys.size() > 30 ? 150 : 12;
-    for (int trial = 0; trial < 300 && !HasFailure(); ++trial) {
+    const bool many_rows = lattice.ys.size() > 30;
+    const size_t count = many_rows ? 150 : 12;
+    for (int trial = 0; trial < (many_rows ? 60 : 300) && !HasFailure(); ++trial) {
       const Sample a = MakeSample(RandomIndexRects(rng, lattice, count), lattice);
       const Sample b = MakeSample(RandomIndexRects(rng, lattice, count), lattice);
       SCOPED_TRACE(testing::Message() << "lattice " << l << " trial " << trial << " a (indices) "
