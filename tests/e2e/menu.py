@@ -60,8 +60,11 @@ def popup(session, layout, button):
         return None
     menu = session.x.create_resource_object("window", min(new))
     x, y, w, h = session.geometry(menu)
-    # At the pointer; so near the bottom of the screen it opens upwards.
-    check(x == at[0] and at[1] in (y, y + h), f"the menu opens at {(x, y, w, h)}, not at the pointer {at}")
+    # At the pointer; near the bottom of the screen it opens upwards, or
+    # (Windows) moves up just enough to stand on the screen's bottom edge.
+    bottom = session.x.screen().height_in_pixels
+    at_pointer = at[1] in (y, y + h) or (y + h == bottom and y <= at[1] < bottom)
+    check(x == at[0] and at_pointer, f"the menu opens at {(x, y, w, h)}, not at the pointer {at}")
     return menu
 
 

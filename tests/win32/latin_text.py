@@ -8,6 +8,7 @@ so the characters of a text are cut out of the screenshot and compared."""
 
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
@@ -67,9 +68,17 @@ def scenario(session, args):
     check(text[0] != text[2], "the balloon's '1' and '!' are drawn alike: boxes of missing glyphs")
 
     dialog = version_dialog.open_dialog(session, layout)
-    image = session.screenshot("version")
     x, y, _, _ = session.geometry(dialog)
-    ok = characters(image, (x + OK_FACE[0], y + OK_FACE[1], OK_FACE[2], OK_FACE[3]), dark)
+    face = (x + OK_FACE[0], y + OK_FACE[1], OK_FACE[2], OK_FACE[3])
+
+    # The dialog can be on the screen a moment before its button is
+    # painted: look again for a while.
+    ok = []
+    for _ in range(25):
+        ok = characters(session.screenshot("version"), face, dark)
+        if len(ok) == 2:
+            break
+        time.sleep(0.2)
     check(len(ok) == 2, f"the OK button shows {len(ok)} characters, not 2")
     check(ok[0] != ok[1], "the OK button's 'O' and 'K' are drawn alike: boxes of missing glyphs")
     session.key("Return")
