@@ -451,7 +451,7 @@ void Backend::ShowWidget(Window& w, bool modal) {
     if (Native* native = NativeOf(w)) SendShape(*native, *widget, native->target);
     widget->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
     // The window manager drops the window's state whenever it is hidden.
-    if (w.kind == Window::Kind::Dialog) SkipTaskbarAndPager(*widget);
+    if (w.kind == Window::Kind::Dialog) SetDialogHints(*widget);
     widget->show();
   }
   widget->raise();

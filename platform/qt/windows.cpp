@@ -20,6 +20,7 @@
 #include "platform/qt/backend.h"
 #include "platform/qt/convert.h"
 #include "platform/qt/text.h"
+#include "platform/qt/x11.h"
 #include "platform/system.h"
 
 namespace platform::qt {
@@ -215,6 +216,8 @@ DialogWidget::DialogWidget(Backend& backend, HWND window, Form& form)
       window_(window),
       form_(form) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  wm_gone_.setInterval(100);
+  connect(&wm_gone_, &QTimer::timeout, this, [this] { KeepFocusWithoutWindowManager(); });
   setFont(ToQFont(form.Design().font));
   if (const Picture* icon = form.Design().icon)
     setWindowIcon(QIcon(QPixmap::fromImage(View(icon->Image()).copy())));
@@ -308,12 +311,29 @@ void DialogWidget::moveEvent(QMoveEvent* event) {
 bool DialogWidget::nativeEvent(const QByteArray& type, void* message, qintptr* result) {
   if (type == "xcb_generic_event_t") {
     uint8_t kind = static_cast<const xcb_generic_event_t*>(message)->response_type & 0x7f;
+    // A window the window manager gives back to the root window is unmapped
+    // and mapped again there. It lets go of its windows before it goes: it
+    // may still own the screen, and set the focus, after this.
+    if (kind == XCB_MAP_NOTIFY && AtRoot(*this)) {
+      looks_left_ = 30;
+      KeepFocusWithoutWindowManager();
+    }
     if (kind == XCB_REPARENT_NOTIFY || kind == XCB_CONFIGURE_NOTIFY)
       QTimer::singleShot(0, this, [this] {
         if (window_ != 0 && isVisible()) backend_.DialogMoved(window_, geometry().topLeft());
       });
   }
   return QDialog::nativeEvent(type, message, result);
+}
+
+void DialogWidget::KeepFocusWithoutWindowManager() {
+  if (window_ == 0 || !isVisible() || looks_left_-- <= 0) return wm_gone_.stop();
+  if (WindowManagerRuns()) {
+    if (!wm_gone_.isActive()) wm_gone_.start();
+    return;
+  }
+  TakeFocus(*this);
+  wm_gone_.stop();
 }
 
 }  // namespace platform::qt

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QTimer>
 #include <QWidget>
 
 #include "platform/driver.h"
@@ -79,9 +80,16 @@ class DialogWidget : public QDialog {
   void reject() override {}
 
  private:
+  // A window manager that goes away gives the dialog back to the root
+  // window, and the keyboard focus to no one (or to whatever is under the
+  // pointer): once no window manager runs, the dialog takes it back.
+  void KeepFocusWithoutWindowManager();
+
   Backend& backend_;
   HWND window_;
   Form& form_;
+  QTimer wm_gone_;  // looks until the window manager has gone
+  int looks_left_ = 0;
 };
 
 }  // namespace platform::qt

@@ -32,9 +32,25 @@ std::optional<PointerState> QueryPointer();
 // only while it is over one of its own windows.
 bool IsXWayland();
 
-// Keeps a managed window (the dialog) out of the task bar and the pager.
-// Call it each time before the window is shown.
-void SkipTaskbarAndPager(QWidget& window);
+// What a window manager reads of a dialog when it maps it: not in the task
+// bar nor the pager, and no minimise offered. Qt's Motif hints (from the
+// window flags: no minimise or maximise button) say the latter to most
+// window managers; openbox reads only the window type, and offers no
+// minimise for a torn-off menu, so under openbox the dialog is typed a
+// menu first (a dialog for any other reader). Call it each time before the
+// dialog is shown: the window manager drops what it read when it is hidden.
+void SetDialogHints(QWidget& dialog);
+
+// Whether a window manager runs: one owns the screen's WM_S selection.
+bool WindowManagerRuns();
+
+// Whether the window stands right in the root window, in no window
+// manager's frame.
+bool AtRoot(QWidget& window);
+
+// Gives the keyboard focus to a shown window, as a window manager would
+// when it activates it; for use where none runs.
+void TakeFocus(QWidget& window);
 
 // Which of a window's shapes: the bounding shape, what of it shows and takes
 // the pointer (the server draws into the window only inside it), or the

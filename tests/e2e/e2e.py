@@ -220,15 +220,29 @@ class Session:
         check(self.x.has_extension("SHAPE"), "the X server has no SHAPE extension")
         self.size = (self.x.screen().width_in_pixels, self.x.screen().height_in_pixels)
 
-    def start_panel(self):
-        """openbox and a tint2 panel along the bottom edge; returns once the
-        window manager has taken the panel's room out of the work area."""
-        self.spawn(["openbox", "--sm-disable"], "openbox.log")
-        wait_for("openbox", lambda: self.root_property("_NET_SUPPORTING_WM_CHECK"), 15)
+    def start_window_manager(self):
+        """openbox; returns its process once it manages the screen."""
+        proc = self.spawn(["openbox", "--sm-disable"], "openbox.log")
+        wait_for("openbox", lambda: (self.x.get_selection_owner(self.atom("WM_S0")) != X.NONE
+                                     and self.root_property("_NET_SUPPORTING_WM_CHECK")), 15)
         self.window_manager = True
+        return proc
+
+    def window_manager_gone(self):
+        """True once no window manager owns the screen any more."""
+        gone = self.x.get_selection_owner(self.atom("WM_S0")) == X.NONE
+        if gone:
+            self.window_manager = False
+        return gone
+
+    def start_panel(self):
+        """openbox and a tint2 panel along the bottom edge; returns openbox's
+        process once it has taken the panel's room out of the work area."""
+        wm = self.start_window_manager()
         self.spawn(["tint2", "-c", os.path.join(HERE, "tint2rc")], "tint2.log")
         wait_for("the panel's room taken out of the work area",
                  lambda: self.work_area() and self.work_area()[3] < self.size[1], 15)
+        return wm
 
     def log(self, name, limit=4000):
         try:
