@@ -33,13 +33,14 @@
 
 #include "platform/driver.h"
 #include "platform/qt/timers.h"
+#include "platform/qt/windows.h"
 #include "platform/qt/x11.h"
 
 class QMouseEvent;
 
 namespace platform::qt {
 
-class Backend final : public Driver {
+class Backend final : public Driver, public WidgetHost {
  public:
   Backend();
   ~Backend() override;
@@ -85,17 +86,12 @@ class Backend final : public Driver {
   uint32_t RandomSeed() override;
 
   // ------------------------------------------------------ from the widgets
-  // `origin` is the pixel of the form at the widget's top-left corner.
-  void MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent& event, QPoint origin);
-  // The window manager moved or framed a dialog; its client area is now at
-  // `client`. The first frame re-centres a dialog that was centred without it.
-  void DialogMoved(HWND window, QPoint client);
-  // A dialog's button, key or close box is about to run program code.
-  void ProgramEntered() { timers_.ProgramEntered(); }
-  // Around a borderless form's repaint: a new outline waiting for it goes
-  // to the server with it. PaintEnded is called when PaintBegins said true.
-  bool PaintBegins(HWND window);
-  void PaintEnded(HWND window);
+  void MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent& event, QPoint origin) override;
+  // The first frame re-centres a dialog that was centred without it.
+  void DialogMoved(HWND window, QPoint client) override;
+  void ProgramEntered() override { timers_.ProgramEntered(); }
+  bool PaintBegins(HWND window) override;
+  void PaintEnded(HWND window) override;
 
  private:
   // A window's shape, in the widget's own pixels: none (the whole

@@ -5,18 +5,20 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/qt/backend.h"
 #include "platform/qt/signals.h"
 #include "platform/qt/text.h"
 #include "platform/system.h"
+#include "platform/wayland/session.h"
 
 namespace platform {
 
 namespace {
 
-qt::Backend* g_backend = nullptr;  // while RunProgram runs
+Driver* g_backend = nullptr;  // while RunProgram runs
 int g_exit_status = 1;
 
 // Qt leaves through exit() when the X connection breaks (the session ended,
@@ -36,9 +38,12 @@ Driver& ActiveDriver() {
 }
 
 int RunProgram(int argc, char** argv, Form& startup) {
-  // Windows are placed at exact screen positions, which only X11 allows; on
-  // a Wayland session this runs through XWayland.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+  // Windows are placed at exact screen positions: on a compositor with the
+  // layer shell as its surfaces, elsewhere on X11, which allows it (a
+  // Wayland session without the layer shell runs this through XWayland).
+  std::unique_ptr<wayland::Display> wayland_session = wayland::ChooseSession();
+  if (wayland_session) qputenv("QT_QPA_PLATFORM", "wayland");
+  else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
   // Whole scale factors only, so that each pixel of a shape becomes a square
   // block of the screen's; what is left of the screen's DPI shows in the
   // twips per pixel instead (12 on a 120 DPI screen).
@@ -50,8 +55,9 @@ int RunProgram(int argc, char** argv, Form& startup) {
   QApplication::setFont(qt::ToQFont(Font{}));  // menus and message boxes too
   qt::ReportCountsOnSignal();
 
-  qt::Backend backend;
-  g_backend = &backend;
+  std::unique_ptr<Driver> backend = wayland_session ? wayland::MakeBackend(std::move(wayland_session))
+                                                    : std::make_unique<qt::Backend>();
+  g_backend = backend.get();
   std::atexit(EndAtOnce);
   startup.Load();
   if (startup.Loaded()) startup.Show();

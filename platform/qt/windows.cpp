@@ -17,7 +17,6 @@
 #include <cstdlib>
 
 #include "platform/numeric.h"
-#include "platform/qt/backend.h"
 #include "platform/qt/convert.h"
 #include "platform/qt/text.h"
 #include "platform/qt/x11.h"
@@ -158,7 +157,7 @@ void PaintWindow(QPainter& painter, const Window& w, const QRect& area) {
 
 // ------------------------------------------------------------- FormWidget
 
-FormWidget::FormWidget(Backend& backend, HWND window)
+FormWidget::FormWidget(WidgetHost& backend, HWND window)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::X11BypassWindowManagerHint |
                            Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
       backend_(backend),
@@ -208,7 +207,7 @@ void FormWidget::mouseMoveEvent(QMouseEvent* event) {
 
 // ----------------------------------------------------------- DialogWidget
 
-DialogWidget::DialogWidget(Backend& backend, HWND window, Form& form)
+DialogWidget::DialogWidget(WidgetHost& backend, HWND window, Form& form)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            (form.Design().control_box ? Qt::WindowCloseButtonHint
                                                       : Qt::WindowFlags())),

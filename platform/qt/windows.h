@@ -10,9 +10,29 @@
 
 #include "platform/driver.h"
 
+class QMouseEvent;
+
 namespace platform::qt {
 
-class Backend;
+// What the widgets call back: the backend that shows them (X11's, or
+// Wayland's for its dialogs).
+class WidgetHost {
+ public:
+  // `origin` is the pixel of the form at the widget's top-left corner.
+  virtual void MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent& event, QPoint origin) = 0;
+  // The window manager moved or framed a dialog; its client area is now at
+  // `client`.
+  virtual void DialogMoved(HWND window, QPoint client) = 0;
+  // A dialog's button, key or close box is about to run program code.
+  virtual void ProgramEntered() = 0;
+  // Around a borderless form's repaint: a new outline waiting for it goes
+  // to the server with it. PaintEnded is called when PaintBegins said true.
+  virtual bool PaintBegins(HWND window) { return false; }
+  virtual void PaintEnded(HWND window) {}
+
+ protected:
+  ~WidgetHost() = default;
+};
 
 // Paints `area` (the window's own pixels) of a window as it shows: its
 // image, a dialog's designed lines and pictures over it, and its shown
@@ -31,7 +51,7 @@ void PaintWindow(QPainter& painter, const Window& w, const QRect& area);
 // that draw without a compositor, where alpha means nothing.
 class FormWidget : public QWidget {
  public:
-  FormWidget(Backend& backend, HWND window);
+  FormWidget(WidgetHost& backend, HWND window);
   // The record went; events that still arrive find nothing.
   void Detach() { window_ = 0; }
   // The pixel of the form at the widget's top-left corner: the widget may
@@ -47,7 +67,7 @@ class FormWidget : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
-  Backend& backend_;
+  WidgetHost& backend_;
   HWND window_;
   QPoint origin_;
 };
@@ -56,7 +76,7 @@ class FormWidget : public QWidget {
 // box, its designed labels and buttons as widgets at their places.
 class DialogWidget : public QDialog {
  public:
-  DialogWidget(Backend& backend, HWND window, Form& form);
+  DialogWidget(WidgetHost& backend, HWND window, Form& form);
   void Detach() { window_ = 0; }
   // Gives the focus to the first push button, which takes it on a real
   // desktop too.
@@ -85,7 +105,7 @@ class DialogWidget : public QDialog {
   // pointer): once no window manager runs, the dialog takes it back.
   void KeepFocusWithoutWindowManager();
 
-  Backend& backend_;
+  WidgetHost& backend_;
   HWND window_;
   Form& form_;
   QTimer wm_gone_;  // looks until the window manager has gone

@@ -1,0 +1,615 @@
+#include "platform/wayland/backend.h"
+
+#include <linux/input-event-codes.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "platform/qt/convert.h"
+#include "platform/qt/text.h"
+#include "platform/wayland/menu.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SEESAW_LEAK_CHECK_AT_END 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SEESAW_LEAK_CHECK_AT_END 1
+#endif
+#endif
+#ifdef SEESAW_LEAK_CHECK_AT_END
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace platform::wayland {
+
+namespace {
+
+// Blocks of the view of a borderless form (backend.h).
+constexpr int kViewBlock = 64;
+
+int BlockDown(int v) { return v >= 0 ? v / kViewBlock * kViewBlock : -((-v + kViewBlock - 1) / kViewBlock * kViewBlock); }
+int BlockUp(int v) { return -BlockDown(-v); }
+
+// The rectangles of `outline` inside `view`, moved to the view's corner.
+std::vector<Rect> ShapeInView(const std::vector<Rect>& outline, const Rect& view) {
+  std::vector<Rect> shape;
+  for (const Rect& r : outline) {
+    if (r.top >= view.bottom) break;
+    Rect part = CutRect(r, view);
+    if (IsEmptyRect(part)) continue;
+    shape.push_back({part.left - view.left, part.top - view.top, part.right - view.left, part.bottom - view.top});
+  }
+  return shape;
+}
+
+int16_t ButtonCode(uint32_t evdev) {
+  switch (evdev) {
+    case BTN_LEFT: return vbLeftButton;
+    case BTN_RIGHT: return vbRightButton;
+    case BTN_MIDDLE: return vbMiddleButton;
+    default: return 0;
+  }
+}
+
+bool IsOpen(HWND window) {
+  Window* w = detail::WindowFromHandle(window);
+  return w && w->visible;
+}
+
+}  // namespace
+
+Backend::Backend(std::unique_ptr<Display> display)
+    : display_(std::move(display)),
+      timers_([] { return qt::Timers::Clock::now(); },
+              [this](std::optional<qt::Timers::Clock::time_point> when) {
+                if (!when) return wake_.stop();
+                auto wait = std::chrono::ceil<std::chrono::milliseconds>(*when - qt::Timers::Clock::now());
+                wake_.start(std::max(wait, std::chrono::milliseconds(0)));
+              }) {
+  wake_.setSingleShot(true);
+  wake_.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&wake_, &QTimer::timeout, [this] { timers_.Woken(); });
+  display_->Attach([this] {
+    DeliverInput();
+    Flush();
+  });
+  // What changed goes out before Qt's loop sleeps.
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &wake_,
+                   [this] { Flush(); });
+  display_->usable_area_changed = [this] {
+    for (Window* w : detail::StackingOrder()) ApplyView(*w);
+  };
+}
+
+Backend::~Backend() = default;
+
+// ------------------------------------------------------------------ screen
+
+int Backend::ScreenWidthPixels() {
+  timers_.NoteEffect();
+  return display_->usable_width();
+}
+
+int Backend::ScreenHeightPixels() {
+  timers_.NoteEffect();
+  return display_->usable_height();
+}
+
+// Surface pixels are the game's pixels at 96 DPI; a scaled output scales
+// them itself.
+float Backend::TwipsPerPixelX() {
+  timers_.NoteEffect();
+  return 15;
+}
+
+float Backend::TwipsPerPixelY() {
+  timers_.NoteEffect();
+  return 15;
+}
+
+int Backend::WorkAreaHeightPixels() {
+  timers_.NoteEffect();
+  return display_->usable_height();
+}
+
+// A Wayland client learns where the pointer is only while it is over one of
+// its surfaces: the last place it was seen.
+bool Backend::CursorPos(POINT* p) {
+  timers_.NoteEffect();
+  if (!pointer_) return false;
+  *p = {pointer_->x(), pointer_->y()};
+  return true;
+}
+
+// The compositor draws a dialog's frame and places it; the client never
+// learns where.
+Rect Backend::FrameExtents(const Window&) {
+  timers_.NoteEffect();
+  return {};
+}
+
+// ----------------------------------------------------------------- windows
+
+void Backend::Created(Window& w) {
+  timers_.NoteEffect();
+  if (w.kind != Window::Kind::Child) w.backend_data = new Native;
+}
+
+void Backend::Destroyed(Window& w) {
+  timers_.NoteEffect();
+  if (w.kind == Window::Kind::Child) {
+    if (w.parent) Repaint(*w.parent, QRect(0, 0, 1 << 20, 1 << 20));
+    return;
+  }
+  EndModalRuns(w.hwnd);
+  Native* native = NativeOf(w);
+  if (native && native->surface) surfaces_.erase(native->surface->surface());
+  if (native && native->dialog) {
+    QWidget* dialog = native->dialog;
+    if (auto* d = dynamic_cast<qt::DialogWidget*>(dialog)) d->Detach();
+    dialog->hide();
+    dialog->deleteLater();
+  }
+  delete native;
+  w.backend_data = nullptr;
+  Flush();
+}
+
+void Backend::Placed(Window& w) {
+  timers_.NoteEffect();
+  if (w.kind == Window::Kind::Child) {
+    if (w.parent) Repaint(*w.parent, QRect(0, 0, 1 << 20, 1 << 20));
+    return;
+  }
+  ApplyView(w);
+}
+
+void Backend::VisibilityChanged(Window& w) {
+  timers_.NoteEffect();
+  if (w.kind == Window::Kind::Child) {
+    if (w.parent) Repaint(*w.parent, QRect(0, 0, 1 << 20, 1 << 20));
+    return;
+  }
+  Native* native = NativeOf(w);
+  if (!native) return;
+  if (w.kind == Window::Kind::Dialog) {
+    if (!w.visible) {
+      EndModalRuns(w.hwnd);
+      if (native->dialog) native->dialog->hide();
+      return;
+    }
+    // A dialog shown modally is shown by RunModal; one shown without is
+    // shown once the handler returns.
+    HWND window = w.hwnd;
+    QTimer::singleShot(0, &wake_, [this, window] {
+      Window* shown = detail::WindowFromHandle(window);
+      if (shown && shown->visible && (!NativeOf(*shown)->dialog || !NativeOf(*shown)->dialog->isVisible()))
+        ShowDialog(*shown, false);
+    });
+    return;
+  }
+  if (!w.visible) {
+    // Hidden: the surface goes; shown again it comes on top of the others.
+    native->dragged.reset();
+    if (native->surface) {
+      surfaces_.erase(native->surface->surface());
+      native->surface.reset();
+      display_->Flush();
+    }
+    return;
+  }
+  if (!native->surface) {
+    native->surface = std::make_unique<LayerSurface>(*display_, "seesaw-troupe");
+    surfaces_[native->surface->surface()] = w.hwnd;
+    native->view = QRect();
+  }
+  ApplyView(w);
+  Flush();
+}
+
+void Backend::OutlineChanged(Window& w) {
+  timers_.NoteEffect();
+  if (w.kind == Window::Kind::Child) {
+    if (w.parent) Repaint(w, QRect(0, 0, 1 << 20, 1 << 20));
+    return;
+  }
+  ApplyView(w);
+}
+
+void Backend::Invalidated(Window& w, const Rect& pixels) {
+  timers_.NoteEffect();
+  Repaint(w, qt::ToQRect(pixels));
+}
+
+void Backend::CaptionChanged(Window& w) {
+  timers_.NoteEffect();
+  if (Native* native = NativeOf(w); native && native->dialog)
+    native->dialog->setWindowTitle(QString::fromStdString(w.caption));
+}
+
+void Backend::ApplyView(Window& w) {
+  Native* native = NativeOf(w);
+  if (!native) return;
+  if (w.kind == Window::Kind::Dialog) {
+    if (native->dialog) {
+      const Rect r = w.PixelRect();
+      native->dialog->setFixedSize(std::max(1, r.right - r.left), std::max(1, r.bottom - r.top));
+    }
+    return;
+  }
+  LayerSurface* surface = native->dragged ? native->dragged.get() : native->surface.get();
+  if (!surface) return;
+  const Rect form = w.PixelRect();
+  const Rect size{0, 0, form.right - form.left, form.bottom - form.top};
+  const Region* outline = w.outline != 0 ? detail::RegionFromHandle(w.outline) : nullptr;
+  // The screen in the form's pixels, in 64 bits: a form flown far away is
+  // still somewhere.
+  const Rect screen{0, 0, display_->usable_width(), display_->usable_height()};
+  auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -(1 << 30), 1 << 30)); };
+  const Rect on_screen = CutRect(size, {clamp(int64_t{screen.left} - form.left), clamp(int64_t{screen.top} - form.top),
+                                        clamp(int64_t{screen.right} - form.left),
+                                        clamp(int64_t{screen.bottom} - form.top)});
+  const Rect shows = w.outline != 0 ? CutRect(outline ? outline->Box() : Rect{}, on_screen) : on_screen;
+  Rect view = CutRect({BlockDown(shows.left), BlockDown(shows.top), BlockUp(shows.right), BlockUp(shows.bottom)},
+                      on_screen);
+  std::optional<std::vector<Rect>> shape;  // none: the whole view shows
+  if (IsEmptyRect(view)) {
+    // Nothing of it can show: one pixel on the screen that shows nothing.
+    int x = std::clamp(form.left, screen.left, std::max(screen.left, screen.right - 1));
+    int y = std::clamp(form.top, screen.top, std::max(screen.top, screen.bottom - 1));
+    view = {x - form.left, y - form.top, x - form.left + 1, y - form.top + 1};
+    shape = std::vector<Rect>{};
+  } else if (w.outline != 0) {
+    static const std::vector<Rect> none;
+    shape = ShapeInView(outline ? outline->Rects() : none, view);
+  }
+  const QRect q = qt::ToQRect(view);
+  // Another part of the form in the surface: all of it is painted anew.
+  if (q.topLeft() != native->view.topLeft() || q.size() != native->view.size())
+    surface->Damage(QRect(QPoint(0, 0), q.size()));
+  native->view = q;
+  surface->Place(q.translated(form.left, form.top));
+  surface->SetShape(shape);
+}
+
+void Backend::Repaint(const Window& w, QRect area) {
+  const Window* at = &w;
+  while (at->kind == Window::Kind::Child) {
+    if (!at->parent || !at->visible) return;
+    area.translate(at->PixelRect().left, at->PixelRect().top);
+    at = at->parent;
+    const Rect r = at->PixelRect();
+    area &= QRect(0, 0, r.right - r.left, r.bottom - r.top);
+  }
+  Native* native = NativeOf(*at);
+  if (!native) return;
+  if (native->dialog) {
+    native->dialog->update(area);
+    return;
+  }
+  LayerSurface* surface = native->dragged ? native->dragged.get() : native->surface.get();
+  if (!surface) return;
+  area &= native->view;
+  if (!area.isEmpty()) surface->Damage(area.translated(-native->view.topLeft()));
+}
+
+void Backend::Flush() {
+  if (flushing_) return;
+  flushing_ = true;
+  for (Window* w : detail::StackingOrder()) {
+    Native* native = NativeOf(*w);
+    if (!native) continue;
+    const QPoint origin = native->view.topLeft();
+    const Window* window = w;
+    auto paint = [&](QPainter& painter, const QRegion& area) {
+      painter.translate(-origin);
+      qt::PaintWindow(painter, *window, area.boundingRect().translated(origin));
+    };
+    if (native->dragged && native->dragged->dirty()) native->dragged->Commit(paint);
+    // A dragged form's pressed surface goes blank once the other shows it.
+    if (native->surface && native->surface->dirty()) {
+      if (!native->dragged) native->surface->Commit(paint);
+      else if (native->dragged->mapped()) native->surface->Commit([](QPainter&, const QRegion&) {});
+    }
+  }
+  if (menu_) menu_->Commit();
+  display_->Flush();
+  flushing_ = false;
+}
+
+void Backend::ShowDialog(Window& w, bool modal) {
+  Native* native = NativeOf(w);
+  if (!native->dialog) {
+    native->dialog = new qt::DialogWidget(*this, w.hwnd, *w.form);
+    native->dialog->setWindowTitle(QString::fromStdString(w.caption));
+    ApplyView(w);
+  }
+  QWidget* dialog = native->dialog;
+  if (dialog->isVisible() && modal && dialog->windowModality() != Qt::ApplicationModal) dialog->hide();
+  if (!dialog->isVisible()) {
+    dialog->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+    dialog->show();
+  }
+  dialog->raise();
+  dialog->activateWindow();
+  if (auto* d = dynamic_cast<qt::DialogWidget*>(dialog)) d->FocusFirstButton();
+}
+
+// -------------------------------------------------------------------- text
+
+int Backend::TextWidthPixels(const Font& font, std::string_view text) {
+  timers_.NoteEffect();
+  return qt::TextWidthPixels(font, text);
+}
+
+Rect Backend::DrawText(Window& w, const Font& font, std::string_view text, int x, int y, uint32_t pixel) {
+  timers_.NoteEffect();
+  return qt::DrawText(w, font, text, x, y, pixel);
+}
+
+// ------------------------------------------------------------------ events
+
+void Backend::DoEvents() {
+  timers_.NoteEffect();
+  timers_.Pumping();
+  Flush();
+  display_->DispatchPending();
+  DeliverInput();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  Flush();
+}
+
+void Backend::Sleep(uint32_t ms) {
+  timers_.NoteEffect();
+  // What was drawn so far shows during the pause.
+  Flush();
+  if (ms == 0)
+    std::this_thread::yield();
+  else
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void Backend::TimerChanged(Timer& t) { timers_.Changed(t); }
+
+void Backend::TimerDestroyed(Timer& t) { timers_.Destroyed(t); }
+
+Window* Backend::WindowOfSurface(wl_surface* surface) {
+  auto it = surfaces_.find(surface);
+  return it == surfaces_.end() ? nullptr : detail::WindowFromHandle(it->second);
+}
+
+std::optional<QPoint> Backend::ScreenPoint(wl_surface* surface, double x, double y) {
+  auto it = surfaces_.find(surface);
+  Window* w = it == surfaces_.end() ? nullptr : detail::WindowFromHandle(it->second);
+  Native* native = w ? NativeOf(*w) : nullptr;
+  if (!native || !native->surface) return std::nullopt;
+  return native->surface->confirmed_origin() + QPoint(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
+}
+
+// Input waits in the display's queue until the listeners are done; each
+// event is taken off before it is handled, since its handler may run a loop
+// that handles the ones after it.
+void Backend::DeliverInput() {
+  while (!display_->input.empty()) {
+    InputEvent e = display_->input.front();
+    display_->input.pop_front();
+    if (menu_ && (e.kind == InputEvent::Kind::Key || menu_->Owns(e.surface))) {
+      menu_->Handle(e);
+      continue;
+    }
+    if (e.kind == InputEvent::Kind::Key) continue;
+    HandlePointer(e);
+  }
+}
+
+void Backend::HandlePointer(const InputEvent& e) {
+  using Kind = InputEvent::Kind;
+  if (e.kind == Kind::Enter || e.kind == Kind::Motion) {
+    pointer_surface_ = e.surface;
+    pointer_local_ = QPointF(e.x, e.y);
+    if (auto p = ScreenPoint(e.surface, e.x, e.y)) pointer_ = p;
+  }
+  if (e.kind == Kind::Button && e.pressed) press_serial_ = e.serial;
+  const uint32_t before = buttons_;
+  if (e.kind == Kind::Button) {
+    const int16_t code = ButtonCode(e.code);
+    if (e.pressed) buttons_ |= static_cast<uint32_t>(code);
+    else buttons_ &= ~static_cast<uint32_t>(code);
+  }
+  if (e.kind == Kind::Leave) {
+    // Left with a button held: the compositor ended the press's grab (a
+    // popup took the pointer, the pointer went away). The buttons count as
+    // released, so that nothing waits for a release that never comes.
+    if (e.surface == pointer_surface_) pointer_surface_ = nullptr;
+    buttons_ = 0;
+    if (drag_) drag_->released = true;
+  }
+  if (drag_) {
+    // The drag takes the pointer; the program sees none of it.
+    if (e.kind == Kind::Motion && pointer_) FollowDrag(*pointer_);
+    if (!(buttons_ & vbLeftButton)) drag_->released = true;
+    return;
+  }
+  Window* w = WindowOfSurface(e.surface);
+  if (!w || !modal_runs_.empty()) return;
+  Native* native = NativeOf(*w);
+  const QPoint at = QPoint(static_cast<int>(std::floor(pointer_local_.x())), static_cast<int>(std::floor(pointer_local_.y()))) +
+                    (native ? native->view.topLeft() : QPoint());
+  const HWND window = w->hwnd;
+  timers_.ProgramEntered();
+  switch (e.kind) {
+    case Kind::Motion:
+      detail::DeliverMouse(window, detail::MouseEvent::Move, static_cast<int16_t>(buttons_), 0, at.x(), at.y());
+      break;
+    case Kind::Button:
+      if (ButtonCode(e.code) == 0) break;
+      detail::DeliverMouse(window, e.pressed ? detail::MouseEvent::Down : detail::MouseEvent::Up,
+                           ButtonCode(e.code), 0, at.x(), at.y());
+      break;
+    case Kind::Leave:
+      // The releases that will not come.
+      for (int16_t button : {vbLeftButton, vbRightButton, vbMiddleButton})
+        if ((before & static_cast<uint32_t>(button)) && IsOpen(window))
+          detail::DeliverMouse(window, detail::MouseEvent::Up, button, 0, at.x(), at.y());
+      break;
+    default:
+      break;
+  }
+}
+
+void Backend::FollowDrag(QPoint pointer) {
+  QPoint delta = pointer - drag_->pointer;
+  drag_->pointer = pointer;
+  Window* w = detail::WindowFromHandle(drag_->window);
+  if (!w || delta.isNull()) return;
+  Rect r = w->PixelRect();
+  detail::WindowMovedByUser(w->hwnd, r.left + delta.x(), r.top + delta.y());
+  ApplyView(*w);
+  Flush();
+}
+
+// The window follows the pointer by its moves from the one that started the
+// drag, until the left button is released or the press's grab ends; timers
+// keep firing.
+void Backend::DragWindow(Window& w) {
+  timers_.NoteEffect();
+  timers_.Pumping();
+  if (drag_ || !(buttons_ & vbLeftButton) || !pointer_) return;
+  Native* native = NativeOf(w);
+  if (!native || !native->surface || pointer_surface_ != native->surface->surface()) return;
+  HWND window = w.hwnd;
+  drag_ = DragState{window, *pointer_};
+  native->dragged = std::make_unique<LayerSurface>(*display_, "seesaw-troupe");
+  native->surface->Damage(QRect(QPoint(0, 0), native->view.size()));
+  native->view = QRect();
+  ApplyView(w);
+  Flush();
+  while (!drag_->released && IsOpen(window)) {
+    Flush();
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  drag_.reset();
+  // The pressed surface shows the form again where it is now; the one that
+  // followed the pointer goes once that is committed.
+  if (Window* still = detail::WindowFromHandle(window); still && NativeOf(*still)) {
+    Native* n = NativeOf(*still);
+    std::unique_ptr<LayerSurface> dragged = std::move(n->dragged);
+    if (n->surface) n->surface->Damage(QRect(QPoint(0, 0), n->view.size()));
+    n->view = QRect();
+    ApplyView(*still);
+    Flush();
+  }
+  display_->Flush();
+}
+
+MenuItem* Backend::PopupMenu(MenuItem& menu, Window& owner) {
+  timers_.NoteEffect();
+  timers_.Pumping();
+  Native* native = NativeOf(owner);
+  if (!native || !native->surface || menu_) return nullptr;
+  Flush();
+  // At the pointer when it is on the owner, else at the owner's corner.
+  QPoint at(0, 0);
+  if (pointer_surface_ == native->surface->surface())
+    at = QPoint(static_cast<int>(std::floor(pointer_local_.x())), static_cast<int>(std::floor(pointer_local_.y())));
+  Menu popup(*display_);
+  popup.Open(menu, native->surface->layer(), at, press_serial_);
+  menu_ = &popup;
+  while (!popup.done()) {
+    Flush();
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // The owner went meanwhile (unloaded by a timer's handler).
+    if (!detail::WindowFromHandle(owner.hwnd)) break;
+  }
+  menu_ = nullptr;
+  MenuItem* chosen = popup.done() ? popup.chosen() : nullptr;
+  timers_.ProgramEntered();  // the chosen item's handler runs next
+  return chosen;
+}
+
+void Backend::RunModal(Form& form) {
+  timers_.NoteEffect();
+  timers_.Pumping();
+  Window* w = form.ExistingWindow();
+  if (!w || !w->visible) return;
+  HWND window = w->hwnd;
+  ShowDialog(*w, true);
+  ModalRun run(window);
+  modal_runs_.push_back(&run);
+  if (IsOpen(window)) run.loop.exec();
+  std::erase(modal_runs_, &run);
+}
+
+void Backend::EndModalRuns(HWND window) {
+  for (ModalRun* run : modal_runs_)
+    if (run->window == window) run->loop.quit();
+}
+
+void Backend::MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent& event, QPoint origin) {
+  timers_.ProgramEntered();
+  int16_t button = 0;
+  switch (kind == detail::MouseEvent::Move ? Qt::NoButton : event.button()) {
+    case Qt::LeftButton: button = vbLeftButton; break;
+    case Qt::RightButton: button = vbRightButton; break;
+    case Qt::MiddleButton: button = vbMiddleButton; break;
+    default: break;
+  }
+  if (kind == detail::MouseEvent::Move) {
+    if (event.buttons() & Qt::LeftButton) button |= vbLeftButton;
+    if (event.buttons() & Qt::RightButton) button |= vbRightButton;
+    if (event.buttons() & Qt::MiddleButton) button |= vbMiddleButton;
+  } else if (button == 0) {
+    return;
+  }
+  const QPoint at = QPoint(static_cast<int>(std::floor(event.position().x())),
+                           static_cast<int>(std::floor(event.position().y()))) + origin;
+  detail::DeliverMouse(window, kind, button, 0, at.x(), at.y());
+}
+
+void Backend::MsgBox(std::string_view text, std::string_view title) {
+  timers_.NoteEffect();
+  timers_.Pumping();
+  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
+                  QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok);
+  box.exec();
+}
+
+void Backend::End() {
+  timers_.NoteEffect();
+  std::fflush(nullptr);
+  display_->Flush();
+#ifdef SEESAW_LEAK_CHECK_AT_END
+  __lsan_do_leak_check();
+#endif
+  _exit(0);
+}
+
+// ------------------------------------------------------------- application
+
+std::string Backend::ExecutablePath() {
+  timers_.NoteEffect();
+  std::error_code error;
+  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) return path.string();
+  return QCoreApplication::applicationFilePath().toStdString();
+}
+
+uint32_t Backend::RandomSeed() {
+  timers_.NoteEffect();
+  auto now = std::chrono::system_clock::now().time_since_epoch();
+  auto ns = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+  return static_cast<uint32_t>(ns ^ (ns >> 32));
+}
+
+}  // namespace platform::wayland

@@ -1,0 +1,151 @@
+// The Wayland backend: the driver table of driver.h for a compositor that
+// offers the layer shell. Internal to platform/wayland/; RunProgram
+// (platform/qt/program.cpp) makes it when the session is chosen for it
+// (session.h).
+//
+// How the records map onto Wayland:
+//  - a borderless form is a layer surface of the backend's own connection
+//    (surface.h), shown while the form is visible: on the overlay layer of
+//    the game's output, at the form's place, transparent outside its
+//    outline and taking the pointer only inside it. As on X11 it covers
+//    only the outline's box, in blocks of kViewBlock pixels;
+//  - the game's screen is the output's usable area (display.h): the ground
+//    is its bottom, with or without panels;
+//  - what changed goes to the compositor in one commit per surface when
+//    the program waits (the event loop about to sleep, DoEvents, Sleep,
+//    each step of a drag), so that a window moves, reshapes and repaints
+//    at once;
+//  - a dialog is a Qt widget on Qt's own Wayland connection: an ordinary
+//    toplevel that the compositor places; the message box too;
+//  - the pop-up menu is a popup of the owner's layer surface (menu.h);
+//  - the pointer: the compositor sends every event to the surface it is
+//    over, and while a button is held to the surface pressed (an implicit
+//    grab), so a drag follows the pointer anywhere on the output. Its
+//    position comes relative to that surface, and compositors differ in
+//    whether a surface moved during the press moves the reference (sway
+//    keeps the one of the press). So the pressed surface stands still for
+//    the whole drag, showing nothing, while a second surface shows the form
+//    following the pointer; at the release the first takes over again.
+#pragma once
+
+#include <QEventLoop>
+#include <QPoint>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/driver.h"
+#include "platform/qt/timers.h"
+#include "platform/qt/windows.h"
+#include "platform/wayland/display.h"
+#include "platform/wayland/surface.h"
+
+namespace platform::wayland {
+
+class Menu;
+
+class Backend final : public Driver, public qt::WidgetHost {
+ public:
+  explicit Backend(std::unique_ptr<Display> display);
+  ~Backend() override;
+  Backend(const Backend&) = delete;
+  Backend& operator=(const Backend&) = delete;
+
+  // ---------------------------------------------------------------- screen
+  int ScreenWidthPixels() override;
+  int ScreenHeightPixels() override;
+  float TwipsPerPixelX() override;
+  float TwipsPerPixelY() override;
+  int WorkAreaHeightPixels() override;
+  bool CursorPos(POINT* p) override;
+  Rect FrameExtents(const Window& w) override;
+
+  // --------------------------------------------------------------- windows
+  void Created(Window& w) override;
+  void Destroyed(Window& w) override;
+  void Placed(Window& w) override;
+  void VisibilityChanged(Window& w) override;
+  void OutlineChanged(Window& w) override;
+  void Invalidated(Window& w, const Rect& pixels) override;
+  void CaptionChanged(Window& w) override;
+
+  // ------------------------------------------------------------------ text
+  int TextWidthPixels(const Font& font, std::string_view text) override;
+  Rect DrawText(Window& w, const Font& font, std::string_view text, int x, int y, uint32_t pixel) override;
+
+  // ---------------------------------------------------------------- events
+  void DoEvents() override;
+  void Sleep(uint32_t ms) override;
+  void TimerChanged(Timer& t) override;
+  void TimerDestroyed(Timer& t) override;
+  void DragWindow(Window& w) override;
+  MenuItem* PopupMenu(MenuItem& menu, Window& owner) override;
+  void RunModal(Form& form) override;
+  void MsgBox(std::string_view text, std::string_view title) override;
+  [[noreturn]] void End() override;
+
+  // ----------------------------------------------------------- application
+  std::string ExecutablePath() override;
+  uint32_t RandomSeed() override;
+
+  // ------------------------------------------------------ from the dialogs
+  void MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent& event, QPoint origin) override;
+  void DialogMoved(HWND, QPoint) override {}  // the compositor places dialogs
+  void ProgramEntered() override { timers_.ProgramEntered(); }
+
+ private:
+  // The backend's side of a top-level window (Window::backend_data).
+  struct Native {
+    std::unique_ptr<LayerSurface> surface;  // a borderless form while shown
+    // While the form is dragged: the surface that shows it, moving with the
+    // pointer, while `surface`, pressed, keeps its place and shows nothing.
+    std::unique_ptr<LayerSurface> dragged;
+    QPointer<QWidget> dialog;               // a dialog, made when first shown
+    QRect view;  // the part of the form the surface shows, form pixels
+  };
+  struct DragState {
+    HWND window;
+    QPoint pointer;  // where the pointer was at the last move followed
+    bool released = false;
+  };
+  struct ModalRun {
+    explicit ModalRun(HWND window) : window(window) {}
+    HWND window;
+    QEventLoop loop;
+  };
+
+  static Native* NativeOf(const Window& w) { return static_cast<Native*>(w.backend_data); }
+  // Places and shapes the surface for the form's place, size and outline.
+  void ApplyView(Window& w);
+  void ShowDialog(Window& w, bool modal);
+  void Repaint(const Window& w, QRect area);
+  // Commits every surface that changed, and sends it all.
+  void Flush();
+  void DeliverInput();
+  void HandlePointer(const InputEvent& e);
+  void FollowDrag(QPoint pointer);
+  void EndModalRuns(HWND window);
+  Window* WindowOfSurface(wl_surface* surface);
+  // The pointer on the screen from a position on a surface.
+  std::optional<QPoint> ScreenPoint(wl_surface* surface, double x, double y);
+
+  std::unique_ptr<Display> display_;
+  QTimer wake_;  // when the earliest timer is due
+  qt::Timers timers_;
+  std::map<wl_surface*, HWND> surfaces_;
+  std::optional<DragState> drag_;
+  std::vector<ModalRun*> modal_runs_;
+  Menu* menu_ = nullptr;  // while a pop-up menu is open
+  wl_surface* pointer_surface_ = nullptr;
+  QPointF pointer_local_;
+  std::optional<QPoint> pointer_;  // on the screen, while known
+  uint32_t buttons_ = 0;           // held: vbLeftButton, vbRightButton, vbMiddleButton
+  uint32_t press_serial_ = 0;      // of the last press
+  bool flushing_ = false;
+};
+
+}  // namespace platform::wayland

@@ -1,0 +1,325 @@
+#include "platform/wayland/display.h"
+
+#include <wayland-client.h>
+#include <wayland-cursor.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/wayland/surface.h"
+#include "platform/wayland/protocols.h"
+
+namespace platform::wayland {
+
+namespace {
+
+// The versions the backend is written for; a compositor may offer newer.
+constexpr uint32_t kCompositorVersion = 4;  // damage_buffer
+constexpr uint32_t kSeatVersion = 5;        // pointer frames
+constexpr uint32_t kOutputVersion = 2;      // scale
+constexpr uint32_t kLayerShellVersion = 3;
+
+template <typename T>
+T* BindGlobal(wl_registry* registry, uint32_t name, const wl_interface* interface, uint32_t offered,
+              uint32_t wanted) {
+  return static_cast<T*>(wl_registry_bind(registry, name, interface, std::min(offered, wanted)));
+}
+
+}  // namespace
+
+// The listeners, each a table of plain functions as libwayland wants them.
+struct Listeners {
+  static Display* Of(void* data) { return static_cast<Display*>(data); }
+
+  static void Enter(void* data, wl_pointer*, uint32_t serial, wl_surface* surface, wl_fixed_t x, wl_fixed_t y) {
+    Display* d = Of(data);
+    d->pointer_surface_ = surface;
+    d->ShowArrow(serial);
+    d->input.push_back({InputEvent::Kind::Enter, surface, wl_fixed_to_double(x), wl_fixed_to_double(y), 0, false,
+                        serial});
+  }
+  static void Leave(void* data, wl_pointer*, uint32_t serial, wl_surface* surface) {
+    Display* d = Of(data);
+    d->pointer_surface_ = nullptr;
+    d->input.push_back({InputEvent::Kind::Leave, surface, 0, 0, 0, false, serial});
+  }
+  static void Motion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
+    Display* d = Of(data);
+    if (!d->pointer_surface_) return;
+    d->input.push_back({InputEvent::Kind::Motion, d->pointer_surface_, wl_fixed_to_double(x),
+                        wl_fixed_to_double(y), 0, false, 0});
+  }
+  static void Button(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t button, uint32_t state) {
+    Display* d = Of(data);
+    if (!d->pointer_surface_) return;
+    d->input.push_back({InputEvent::Kind::Button, d->pointer_surface_, 0, 0, button,
+                        state == WL_POINTER_BUTTON_STATE_PRESSED, serial});
+  }
+  static void Axis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
+  static void Frame(void*, wl_pointer*) {}
+  static void AxisSource(void*, wl_pointer*, uint32_t) {}
+  static void AxisStop(void*, wl_pointer*, uint32_t, uint32_t) {}
+  static void AxisDiscrete(void*, wl_pointer*, uint32_t, int32_t) {}
+
+  static void Keymap(void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t) { close(fd); }
+  static void KeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
+  static void KeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
+  static void Key(void* data, wl_keyboard*, uint32_t serial, uint32_t, uint32_t key, uint32_t state) {
+    Of(data)->input.push_back(
+        {InputEvent::Kind::Key, nullptr, 0, 0, key, state == WL_KEYBOARD_KEY_STATE_PRESSED, serial});
+  }
+  static void Modifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
+  static void RepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
+
+  static void Ping(void*, xdg_wm_base* base, uint32_t serial) { xdg_wm_base_pong(base, serial); }
+
+  static void OutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
+                             const char*, int32_t) {}
+  static void OutputMode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
+  static void OutputDone(void*, wl_output*) {}
+  static void OutputScale(void* data, wl_output*, int32_t factor) { Of(data)->scale_ = std::max(1, factor); }
+
+  static void SeatName(void*, wl_seat*, const char*) {}
+};
+
+namespace {
+
+const wl_registry_listener kRegistryListener = {Display::Global, Display::GlobalRemove};
+const wl_pointer_listener kPointerListener = {Listeners::Enter,      Listeners::Leave,     Listeners::Motion,
+                                              Listeners::Button,     Listeners::Axis,      Listeners::Frame,
+                                              Listeners::AxisSource, Listeners::AxisStop, Listeners::AxisDiscrete};
+const wl_keyboard_listener kKeyboardListener = {Listeners::Keymap, Listeners::KeyboardEnter,
+                                                Listeners::KeyboardLeave, Listeners::Key,
+                                                Listeners::Modifiers, Listeners::RepeatInfo};
+const wl_seat_listener kSeatListener = {Display::Capabilities, Listeners::SeatName};
+const xdg_wm_base_listener kWmBaseListener = {Listeners::Ping};
+const wl_output_listener kOutputListener = {Listeners::OutputGeometry, Listeners::OutputMode, Listeners::OutputDone,
+                                            Listeners::OutputScale};
+const zwlr_layer_surface_v1_listener kProbeListener = {Display::ProbeConfigure, Display::ProbeClosed};
+
+}  // namespace
+
+std::unique_ptr<Display> Display::Connect(std::string* why) {
+  wl_display* display = wl_display_connect(nullptr);
+  if (!display) {
+    if (why) *why = "no Wayland compositor to connect to";
+    return nullptr;
+  }
+  std::unique_ptr<Display> d(new Display);
+  d->display_ = display;
+  if (!d->Bind(why)) return nullptr;
+  d->ProbeUsableArea();
+  if (!d->probe_configured_) {
+    if (why) *why = "the compositor never placed a layer surface";
+    return nullptr;
+  }
+  return d;
+}
+
+bool Display::Bind(std::string* why) {
+  registry_ = wl_display_get_registry(display_);
+  wl_registry_add_listener(registry_, &kRegistryListener, this);
+  // The globals, then what binding them brought (the output's scale, the
+  // seat's capabilities).
+  wl_display_roundtrip(display_);
+  wl_display_roundtrip(display_);
+  const char* missing = !compositor_   ? "wl_compositor"
+                        : !shm_        ? "wl_shm"
+                        : !output_     ? "wl_output"
+                        : !wm_base_    ? "xdg_wm_base"
+                        : !layer_shell_ ? "zwlr_layer_shell_v1"
+                                       : nullptr;
+  if (missing && why) *why = std::string("the compositor offers no ") + missing;
+  return !missing && wl_display_get_error(display_) == 0;
+}
+
+void Display::Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
+  Display* d = static_cast<Display*>(data);
+  std::string_view is(interface);
+  if (is == wl_compositor_interface.name && !d->compositor_) {
+    if (version >= kCompositorVersion)
+      d->compositor_ = BindGlobal<wl_compositor>(registry, name, &wl_compositor_interface, version, kCompositorVersion);
+  } else if (is == wl_shm_interface.name && !d->shm_) {
+    d->shm_ = BindGlobal<wl_shm>(registry, name, &wl_shm_interface, version, 1);
+  } else if (is == wl_seat_interface.name && !d->seat_) {
+    d->seat_ = BindGlobal<wl_seat>(registry, name, &wl_seat_interface, version, kSeatVersion);
+    wl_seat_add_listener(d->seat_, &kSeatListener, d);
+  } else if (is == wl_output_interface.name && !d->output_) {
+    // The output the compositor names first is the game's.
+    d->output_ = BindGlobal<wl_output>(registry, name, &wl_output_interface, version, kOutputVersion);
+    d->output_name_ = name;
+    wl_output_add_listener(d->output_, &kOutputListener, d);
+  } else if (is == xdg_wm_base_interface.name && !d->wm_base_) {
+    d->wm_base_ = BindGlobal<xdg_wm_base>(registry, name, &xdg_wm_base_interface, version, 1);
+    xdg_wm_base_add_listener(d->wm_base_, &kWmBaseListener, d);
+  } else if (is == zwlr_layer_shell_v1_interface.name && !d->layer_shell_) {
+    d->layer_shell_ =
+        BindGlobal<zwlr_layer_shell_v1>(registry, name, &zwlr_layer_shell_v1_interface, version, kLayerShellVersion);
+  }
+}
+
+void Display::GlobalRemove(void* data, wl_registry*, uint32_t name) {
+  Display* d = static_cast<Display*>(data);
+  // The game's output went; its surfaces are closed by the compositor and
+  // come back on the output named first from now on (see Surface).
+  if (name == d->output_name_) {
+    std::fprintf(stderr, "seesaw-troupe: the output went away\n");
+  }
+}
+
+void Display::Capabilities(void* data, wl_seat* seat, uint32_t caps) {
+  Display* d = static_cast<Display*>(data);
+  const bool has_pointer = caps & WL_SEAT_CAPABILITY_POINTER;
+  if (has_pointer && !d->pointer_) {
+    d->pointer_ = wl_seat_get_pointer(seat);
+    wl_pointer_add_listener(d->pointer_, &kPointerListener, d);
+  } else if (!has_pointer && d->pointer_) {
+    // The pointer went: whoever held it lets go.
+    if (d->pointer_surface_) d->input.push_back({InputEvent::Kind::Leave, d->pointer_surface_});
+    d->pointer_surface_ = nullptr;
+    wl_pointer_release(d->pointer_);
+    d->pointer_ = nullptr;
+  }
+  const bool has_keyboard = caps & WL_SEAT_CAPABILITY_KEYBOARD;
+  if (has_keyboard && !d->keyboard_) {
+    d->keyboard_ = wl_seat_get_keyboard(seat);
+    wl_keyboard_add_listener(d->keyboard_, &kKeyboardListener, d);
+  } else if (!has_keyboard && d->keyboard_) {
+    wl_keyboard_release(d->keyboard_);
+    d->keyboard_ = nullptr;
+  }
+}
+
+// A surface on the background layer, anchored to all four edges and sized
+// by the compositor: its size is the usable area. It shows one transparent
+// pixel and takes no input, and stays mapped, so that the compositor tells
+// it each time the area changes.
+void Display::ProbeUsableArea() {
+  probe_ = wl_compositor_create_surface(compositor_);
+  probe_layer_ = zwlr_layer_shell_v1_get_layer_surface(layer_shell_, probe_, output_,
+                                                       ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND, "seesaw-troupe-area");
+  zwlr_layer_surface_v1_set_anchor(probe_layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                                     ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
+                                                     ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+  zwlr_layer_surface_v1_set_exclusive_zone(probe_layer_, 0);
+  zwlr_layer_surface_v1_set_size(probe_layer_, 0, 0);
+  zwlr_layer_surface_v1_add_listener(probe_layer_, &kProbeListener, this);
+  wl_region* nothing = wl_compositor_create_region(compositor_);
+  wl_surface_set_input_region(probe_, nothing);
+  wl_region_destroy(nothing);
+  wl_surface_commit(probe_);
+  wl_display_roundtrip(display_);
+  if (!probe_configured_) return;
+  probe_buffer_ = MakeTransparentPixel(*this);
+  wl_surface_attach(probe_, probe_buffer_, 0, 0);
+  wl_surface_damage_buffer(probe_, 0, 0, 1, 1);
+  wl_surface_commit(probe_);
+  wl_display_roundtrip(display_);
+}
+
+void Display::ProbeConfigure(void* data, zwlr_layer_surface_v1* surface, uint32_t serial, uint32_t width,
+                             uint32_t height) {
+  Display* d = static_cast<Display*>(data);
+  zwlr_layer_surface_v1_ack_configure(surface, serial);
+  const bool changed = d->probe_configured_ && (static_cast<int>(width) != d->usable_width_ ||
+                                                static_cast<int>(height) != d->usable_height_);
+  d->usable_width_ = static_cast<int>(width);
+  d->usable_height_ = static_cast<int>(height);
+  d->probe_configured_ = true;
+  // The acknowledgement counts once the surface is committed.
+  if (d->probe_buffer_) wl_surface_commit(d->probe_);
+  if (changed && d->usable_area_changed) d->usable_area_changed();
+}
+
+void Display::ProbeClosed(void* data, zwlr_layer_surface_v1*) {
+  std::fprintf(stderr, "seesaw-troupe: the compositor closed the output's surfaces\n");
+}
+
+// The theme's arrow over every surface of the program; without a theme
+// the compositor keeps what it showed.
+void Display::ShowArrow(uint32_t serial) {
+  if (!pointer_) return;
+  if (!cursor_theme_) {
+    cursor_theme_ = wl_cursor_theme_load(nullptr, 24, shm_);
+    wl_cursor* arrow = cursor_theme_ ? wl_cursor_theme_get_cursor(cursor_theme_, "left_ptr") : nullptr;
+    if (!arrow && cursor_theme_) arrow = wl_cursor_theme_get_cursor(cursor_theme_, "default");
+    cursor_image_ = arrow && arrow->image_count > 0 ? arrow->images[0] : nullptr;
+    if (cursor_image_) {
+      cursor_surface_ = wl_compositor_create_surface(compositor_);
+      wl_surface_attach(cursor_surface_, wl_cursor_image_get_buffer(cursor_image_), 0, 0);
+      wl_surface_damage_buffer(cursor_surface_, 0, 0, static_cast<int32_t>(cursor_image_->width),
+                               static_cast<int32_t>(cursor_image_->height));
+      wl_surface_commit(cursor_surface_);
+    }
+  }
+  if (cursor_image_)
+    wl_pointer_set_cursor(pointer_, serial, cursor_surface_, static_cast<int32_t>(cursor_image_->hotspot_x),
+                          static_cast<int32_t>(cursor_image_->hotspot_y));
+}
+
+Display::~Display() {
+  delete reader_;
+  if (cursor_surface_) wl_surface_destroy(cursor_surface_);
+  if (cursor_theme_) wl_cursor_theme_destroy(cursor_theme_);
+  if (probe_layer_) zwlr_layer_surface_v1_destroy(probe_layer_);
+  if (probe_) wl_surface_destroy(probe_);
+  if (probe_buffer_) wl_buffer_destroy(probe_buffer_);
+  if (pointer_) wl_pointer_release(pointer_);
+  if (keyboard_) wl_keyboard_release(keyboard_);
+  if (seat_) wl_seat_destroy(seat_);
+  if (output_) wl_output_destroy(output_);
+  if (layer_shell_) zwlr_layer_shell_v1_destroy(layer_shell_);
+  if (wm_base_) xdg_wm_base_destroy(wm_base_);
+  if (shm_) wl_shm_destroy(shm_);
+  if (compositor_) wl_compositor_destroy(compositor_);
+  if (registry_) wl_registry_destroy(registry_);
+  if (display_) wl_display_disconnect(display_);
+}
+
+void Display::Attach(std::function<void()> dispatched) {
+  dispatched_ = std::move(dispatched);
+  reader_ = new QSocketNotifier(wl_display_get_fd(display_), QSocketNotifier::Read);
+  QObject::connect(reader_, &QSocketNotifier::activated, reader_, [this] {
+    DispatchPending();
+    if (dispatched_) dispatched_();
+  });
+}
+
+void Display::DispatchPending() {
+  // Events already read go first; then whatever waits on the socket.
+  while (wl_display_prepare_read(display_) != 0) wl_display_dispatch_pending(display_);
+  wl_display_flush(display_);
+  if (wl_display_read_events(display_) != 0 && errno != EAGAIN) CheckAlive();
+  wl_display_dispatch_pending(display_);
+  CheckAlive();
+}
+
+void Display::Flush() {
+  if (wl_display_flush(display_) < 0 && errno != EAGAIN) CheckAlive();
+}
+
+void Display::Roundtrip() {
+  if (wl_display_roundtrip(display_) < 0) CheckAlive();
+}
+
+void Display::CheckAlive() {
+  int error = wl_display_get_error(display_);
+  if (error == 0) return;
+  const wl_interface* interface = nullptr;
+  uint32_t id = 0;
+  uint32_t code = wl_display_get_protocol_error(display_, &interface, &id);
+  if (interface)
+    std::fprintf(stderr, "seesaw-troupe: the compositor refused a request (%s@%u, error %u)\n", interface->name, id,
+                 code);
+  else
+    std::fprintf(stderr, "seesaw-troupe: the connection to the compositor broke: %s\n", std::strerror(error));
+  // As when the X connection breaks (program.cpp): the program ends.
+  std::exit(1);
+}
+
+}  // namespace platform::wayland
