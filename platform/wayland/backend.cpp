@@ -71,6 +71,7 @@ bool IsOpen(HWND window) {
 
 Backend::Backend(std::unique_ptr<Display> display)
     : display_(std::move(display)),
+      stage_(std::make_unique<Stage>(*display_)),
       timers_([] { return qt::Timers::Clock::now(); },
               [this](std::optional<qt::Timers::Clock::time_point> when) {
                 if (!when) return wake_.stop();
@@ -87,12 +88,20 @@ Backend::Backend(std::unique_ptr<Display> display)
   // What changed goes out before Qt's loop sleeps.
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &wake_,
                    [this] { Flush(); });
+  surfaces_[stage_->surface()] = Target{};
   display_->usable_area_changed = [this] {
     for (Window* w : detail::StackingOrder()) ApplyView(*w);
   };
 }
 
-Backend::~Backend() = default;
+// The forms' surfaces go before the stage they stand on.
+Backend::~Backend() {
+  for (Window* w : detail::StackingOrder())
+    if (Native* native = NativeOf(*w)) {
+      native->dragged.reset();
+      native->surface.reset();
+    }
+}
 
 // ------------------------------------------------------------------ screen
 
@@ -155,6 +164,7 @@ void Backend::Destroyed(Window& w) {
   EndModalRuns(w.hwnd);
   Native* native = NativeOf(w);
   if (native && native->surface) surfaces_.erase(native->surface->surface());
+  if (native && native->dragged) surfaces_.erase(native->dragged->surface());
   if (native && native->dialog) {
     QWidget* dialog = native->dialog;
     if (auto* d = dynamic_cast<qt::DialogWidget*>(dialog)) d->Detach();
@@ -201,6 +211,7 @@ void Backend::VisibilityChanged(Window& w) {
   }
   if (!w.visible) {
     // Hidden: the surface goes; shown again it comes on top of the others.
+    if (native->dragged) surfaces_.erase(native->dragged->surface());
     native->dragged.reset();
     if (native->surface) {
       surfaces_.erase(native->surface->surface());
@@ -210,8 +221,8 @@ void Backend::VisibilityChanged(Window& w) {
     return;
   }
   if (!native->surface) {
-    native->surface = std::make_unique<LayerSurface>(*display_, "seesaw-troupe");
-    surfaces_[native->surface->surface()] = w.hwnd;
+    native->surface = std::make_unique<FormSurface>(*stage_, *display_);
+    surfaces_[native->surface->surface()] = {w.hwnd, native->surface.get()};
     native->view = QRect();
   }
   ApplyView(w);
@@ -248,7 +259,7 @@ void Backend::ApplyView(Window& w) {
     }
     return;
   }
-  LayerSurface* surface = native->dragged ? native->dragged.get() : native->surface.get();
+  FormSurface* surface = native->dragged ? native->dragged.get() : native->surface.get();
   if (!surface) return;
   const Rect form = w.PixelRect();
   const Rect size{0, 0, form.right - form.left, form.bottom - form.top};
@@ -298,7 +309,7 @@ void Backend::Repaint(const Window& w, QRect area) {
     native->dialog->update(area);
     return;
   }
-  LayerSurface* surface = native->dragged ? native->dragged.get() : native->surface.get();
+  FormSurface* surface = native->dragged ? native->dragged.get() : native->surface.get();
   if (!surface) return;
   area &= native->view;
   if (!area.isEmpty()) surface->Damage(area.translated(-native->view.topLeft()));
@@ -317,12 +328,14 @@ void Backend::Flush() {
       qt::PaintWindow(painter, *window, area.boundingRect().translated(origin));
     };
     if (native->dragged && native->dragged->dirty()) native->dragged->Commit(paint);
-    // A dragged form's pressed surface goes blank once the other shows it.
+    // A dragged form's pressed surface goes blank in the stage's commit
+    // that shows the other.
     if (native->surface && native->surface->dirty()) {
       if (!native->dragged) native->surface->Commit(paint);
-      else if (native->dragged->mapped()) native->surface->Commit([](QPainter&, const QRegion&) {});
+      else if (!native->dragged->dirty()) native->surface->Commit([](QPainter&, const QRegion&) {});
     }
   }
+  stage_->Commit();
   if (menu_) menu_->Commit();
   display_->Flush();
   flushing_ = false;
@@ -386,15 +399,17 @@ void Backend::TimerDestroyed(Timer& t) { timers_.Destroyed(t); }
 
 Window* Backend::WindowOfSurface(wl_surface* surface) {
   auto it = surfaces_.find(surface);
-  return it == surfaces_.end() ? nullptr : detail::WindowFromHandle(it->second);
+  if (it == surfaces_.end()) return nullptr;
+  Window* w = detail::WindowFromHandle(it->second.window);
+  Native* native = w ? NativeOf(*w) : nullptr;
+  return native && native->surface.get() == it->second.surface ? w : nullptr;
 }
 
 std::optional<QPoint> Backend::ScreenPoint(wl_surface* surface, double x, double y) {
   auto it = surfaces_.find(surface);
-  Window* w = it == surfaces_.end() ? nullptr : detail::WindowFromHandle(it->second);
-  Native* native = w ? NativeOf(*w) : nullptr;
-  if (!native || !native->surface) return std::nullopt;
-  return native->surface->confirmed_origin() + QPoint(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
+  if (it == surfaces_.end()) return std::nullopt;
+  const QPoint origin = it->second.surface ? it->second.surface->confirmed_origin() : QPoint(0, 0);
+  return origin + QPoint(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
 }
 
 // Input waits in the display's queue until the listeners are done; each
@@ -428,24 +443,40 @@ void Backend::HandlePointer(const InputEvent& e) {
     else buttons_ &= ~static_cast<uint32_t>(code);
   }
   if (e.kind == Kind::Leave) {
-    // Left with a button held: the compositor ended the press's grab (a
-    // popup took the pointer, the pointer went away). The buttons count as
-    // released, so that nothing waits for a release that never comes.
     if (e.surface == pointer_surface_) pointer_surface_ = nullptr;
-    buttons_ = 0;
-    if (drag_) drag_->released = true;
+    // Gone to another of the program's surfaces: the same frame enters it.
+    const auto& next = display_->input;
+    const bool handed_over = !next.empty() && next.front().kind == Kind::Enter && surfaces_.count(next.front().surface);
+    if (!handed_over) {
+      // Left with a button held for a surface of another program, or taken
+      // by the compositor (a popup's grab, the pointer went away): the
+      // buttons count as released, so that nothing waits for a release
+      // that never comes.
+      buttons_ = 0;
+      if (drag_) drag_->released = true;
+    }
   }
+  // While a button is held the stage takes the pointer wherever no form
+  // does, so that the release comes back to the program.
+  if (stage_->TakePointer(buttons_ != 0, display_->usable_width(), display_->usable_height())) Flush();
   if (drag_) {
     // The drag takes the pointer; the program sees none of it.
     if (e.kind == Kind::Motion && pointer_) FollowDrag(*pointer_);
     if (!(buttons_ & vbLeftButton)) drag_->released = true;
     return;
   }
-  Window* w = WindowOfSurface(e.surface);
-  if (!w || !modal_runs_.empty()) return;
-  Native* native = NativeOf(*w);
-  const QPoint at = QPoint(static_cast<int>(std::floor(pointer_local_.x())), static_cast<int>(std::floor(pointer_local_.y()))) +
-                    (native ? native->view.topLeft() : QPoint());
+  // A press makes its window the one that has the pointer until every
+  // button is up again, wherever the pointer goes meanwhile (an implicit
+  // grab, as X11 and Windows give it).
+  Window* w = grabbed_ ? detail::WindowFromHandle(grabbed_) : WindowOfSurface(e.surface);
+  if (e.kind == Kind::Button && e.pressed && before == 0) {
+    w = WindowOfSurface(e.surface);
+    grabbed_ = w ? w->hwnd : 0;
+  }
+  if (buttons_ == 0) grabbed_ = 0;
+  if (!w || !modal_runs_.empty() || !pointer_) return;
+  const Rect form = w->PixelRect();
+  const QPoint at = *pointer_ - QPoint(form.left, form.top);
   const HWND window = w->hwnd;
   timers_.ProgramEntered();
   switch (e.kind) {
@@ -490,7 +521,8 @@ void Backend::DragWindow(Window& w) {
   if (!native || !native->surface || pointer_surface_ != native->surface->surface()) return;
   HWND window = w.hwnd;
   drag_ = DragState{window, *pointer_};
-  native->dragged = std::make_unique<LayerSurface>(*display_, "seesaw-troupe");
+  native->dragged = std::make_unique<FormSurface>(*stage_, *display_);
+  surfaces_[native->dragged->surface()] = {window, native->dragged.get()};
   native->surface->Damage(QRect(QPoint(0, 0), native->view.size()));
   native->view = QRect();
   ApplyView(w);
@@ -504,7 +536,8 @@ void Backend::DragWindow(Window& w) {
   // followed the pointer goes once that is committed.
   if (Window* still = detail::WindowFromHandle(window); still && NativeOf(*still)) {
     Native* n = NativeOf(*still);
-    std::unique_ptr<LayerSurface> dragged = std::move(n->dragged);
+    std::unique_ptr<FormSurface> dragged = std::move(n->dragged);
+    if (dragged) surfaces_.erase(dragged->surface());
     if (n->surface) n->surface->Damage(QRect(QPoint(0, 0), n->view.size()));
     n->view = QRect();
     ApplyView(*still);
@@ -518,13 +551,16 @@ MenuItem* Backend::PopupMenu(MenuItem& menu, Window& owner) {
   timers_.Pumping();
   Native* native = NativeOf(owner);
   if (!native || !native->surface || menu_) return nullptr;
+  // The menu takes the pointer and has the release.
+  buttons_ = 0;
+  stage_->TakePointer(false, 0, 0);
   Flush();
   // At the pointer when it is on the owner, else at the owner's corner.
-  QPoint at(0, 0);
+  QPoint at = native->surface->confirmed_origin();
   if (pointer_surface_ == native->surface->surface())
-    at = QPoint(static_cast<int>(std::floor(pointer_local_.x())), static_cast<int>(std::floor(pointer_local_.y())));
+    at += QPoint(static_cast<int>(std::floor(pointer_local_.x())), static_cast<int>(std::floor(pointer_local_.y())));
   Menu popup(*display_);
-  popup.Open(menu, native->surface->layer(), at, press_serial_);
+  popup.Open(menu, stage_->layer(), at, press_serial_);
   menu_ = &popup;
   while (!popup.done()) {
     Flush();

@@ -4,28 +4,32 @@
 // (session.h).
 //
 // How the records map onto Wayland:
-//  - a borderless form is a layer surface of the backend's own connection
-//    (surface.h), shown while the form is visible: on the overlay layer of
-//    the game's output, at the form's place, transparent outside its
-//    outline and taking the pointer only inside it. As on X11 it covers
-//    only the outline's box, in blocks of kViewBlock pixels;
+//  - a borderless form is a surface of the backend's own connection
+//    (surface.h), shown while the form is visible: a subsurface of the
+//    stage, a layer surface on the overlay layer of the game's output, at
+//    the form's place, transparent outside its outline and taking the
+//    pointer only inside it. As on X11 it covers only the outline's box, in
+//    blocks of kViewBlock pixels;
 //  - the game's screen is the output's usable area (display.h): the ground
 //    is its bottom, with or without panels;
-//  - what changed goes to the compositor in one commit per surface when
-//    the program waits (the event loop about to sleep, DoEvents, Sleep,
-//    each step of a drag), so that a window moves, reshapes and repaints
+//  - what changed goes to the compositor when the program waits (the event
+//    loop about to sleep, DoEvents, Sleep, each step of a drag), every form
+//    in one commit of the stage, so that windows move, reshape and repaint
 //    at once;
 //  - a dialog is a Qt widget on Qt's own Wayland connection: an ordinary
 //    toplevel that the compositor places; the message box too;
-//  - the pop-up menu is a popup of the owner's layer surface (menu.h);
+//  - the pop-up menu is a popup of the stage at the pointer (menu.h);
 //  - the pointer: the compositor sends every event to the surface it is
 //    over, and while a button is held to the surface pressed (an implicit
-//    grab), so a drag follows the pointer anywhere on the output. Its
-//    position comes relative to that surface, and compositors differ in
-//    whether a surface moved during the press moves the reference (sway
-//    keeps the one of the press). So the pressed surface stands still for
-//    the whole drag, showing nothing, while a second surface shows the form
-//    following the pointer; at the release the first takes over again.
+//    grab), but not every compositor keeps that grab for a subsurface
+//    (sway 1.7 does not). So for a drag the stage itself takes the pointer
+//    everywhere, and the release comes to one of the program's surfaces
+//    wherever it happens. Positions come relative to the surface the
+//    pointer is on, and compositors differ in whether a pressed surface
+//    that moves moves the reference (sway keeps the one of the press for
+//    layer surfaces). So the pressed surface stands still for the whole
+//    drag, showing nothing, while a second surface shows the form following
+//    the pointer; at the release the first takes over again.
 #pragma once
 
 #include <QEventLoop>
@@ -100,10 +104,10 @@ class Backend final : public Driver, public qt::WidgetHost {
  private:
   // The backend's side of a top-level window (Window::backend_data).
   struct Native {
-    std::unique_ptr<LayerSurface> surface;  // a borderless form while shown
+    std::unique_ptr<FormSurface> surface;  // a borderless form while shown
     // While the form is dragged: the surface that shows it, moving with the
     // pointer, while `surface`, pressed, keeps its place and shows nothing.
-    std::unique_ptr<LayerSurface> dragged;
+    std::unique_ptr<FormSurface> dragged;
     QPointer<QWidget> dialog;               // a dialog, made when first shown
     QRect view;  // the part of the form the surface shows, form pixels
   };
@@ -129,14 +133,23 @@ class Backend final : public Driver, public qt::WidgetHost {
   void HandlePointer(const InputEvent& e);
   void FollowDrag(QPoint pointer);
   void EndModalRuns(HWND window);
+  // The window whose own surface that is (not a dragged form's second one).
   Window* WindowOfSurface(wl_surface* surface);
   // The pointer on the screen from a position on a surface.
   std::optional<QPoint> ScreenPoint(wl_surface* surface, double x, double y);
 
   std::unique_ptr<Display> display_;
+  std::unique_ptr<Stage> stage_;
   QTimer wake_;  // when the earliest timer is due
   qt::Timers timers_;
-  std::map<wl_surface*, HWND> surfaces_;
+  // The surfaces the pointer may be on: the forms', a dragged form's second
+  // one, and the stage (no window, no FormSurface: its corner is the
+  // screen's).
+  struct Target {
+    HWND window = 0;
+    FormSurface* surface = nullptr;
+  };
+  std::map<wl_surface*, Target> surfaces_;
   std::optional<DragState> drag_;
   std::vector<ModalRun*> modal_runs_;
   Menu* menu_ = nullptr;  // while a pop-up menu is open
@@ -145,6 +158,7 @@ class Backend final : public Driver, public qt::WidgetHost {
   std::optional<QPoint> pointer_;  // on the screen, while known
   uint32_t buttons_ = 0;           // held: vbLeftButton, vbRightButton, vbMiddleButton
   uint32_t press_serial_ = 0;      // of the last press
+  HWND grabbed_ = 0;               // the window pressed, while a button is held
   bool flushing_ = false;
 };
 

@@ -129,6 +129,8 @@ bool Display::Bind(std::string* why) {
   wl_display_roundtrip(display_);
   wl_display_roundtrip(display_);
   const char* missing = !compositor_   ? "wl_compositor"
+                        : !subcompositor_ ? "wl_subcompositor"
+                        : !viewporter_ ? "wp_viewporter"
                         : !shm_        ? "wl_shm"
                         : !output_     ? "wl_output"
                         : !wm_base_    ? "xdg_wm_base"
@@ -144,6 +146,10 @@ void Display::Global(void* data, wl_registry* registry, uint32_t name, const cha
   if (is == wl_compositor_interface.name && !d->compositor_) {
     if (version >= kCompositorVersion)
       d->compositor_ = BindGlobal<wl_compositor>(registry, name, &wl_compositor_interface, version, kCompositorVersion);
+  } else if (is == wl_subcompositor_interface.name && !d->subcompositor_) {
+    d->subcompositor_ = BindGlobal<wl_subcompositor>(registry, name, &wl_subcompositor_interface, version, 1);
+  } else if (is == wp_viewporter_interface.name && !d->viewporter_) {
+    d->viewporter_ = BindGlobal<wp_viewporter>(registry, name, &wp_viewporter_interface, version, 1);
   } else if (is == wl_shm_interface.name && !d->shm_) {
     d->shm_ = BindGlobal<wl_shm>(registry, name, &wl_shm_interface, version, 1);
   } else if (is == wl_seat_interface.name && !d->seat_) {
@@ -276,6 +282,8 @@ Display::~Display() {
   if (layer_shell_) zwlr_layer_shell_v1_destroy(layer_shell_);
   if (wm_base_) xdg_wm_base_destroy(wm_base_);
   if (shm_) wl_shm_destroy(shm_);
+  if (viewporter_) wp_viewporter_destroy(viewporter_);
+  if (subcompositor_) wl_subcompositor_destroy(subcompositor_);
   if (compositor_) wl_compositor_destroy(compositor_);
   if (registry_) wl_registry_destroy(registry_);
   if (display_) wl_display_disconnect(display_);

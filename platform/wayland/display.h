@@ -19,6 +19,8 @@
 struct wl_display;
 struct wl_registry;
 struct wl_compositor;
+struct wl_subcompositor;
+struct wp_viewporter;
 struct wl_shm;
 struct wl_seat;
 struct wl_pointer;
@@ -59,6 +61,8 @@ class Display {
 
   wl_display* display() const { return display_; }
   wl_compositor* compositor() const { return compositor_; }
+  wl_subcompositor* subcompositor() const { return subcompositor_; }
+  wp_viewporter* viewporter() const { return viewporter_; }
   wl_shm* shm() const { return shm_; }
   wl_seat* seat() const { return seat_; }
   wl_output* output() const { return output_; }
@@ -112,6 +116,8 @@ class Display {
   wl_display* display_ = nullptr;
   wl_registry* registry_ = nullptr;
   wl_compositor* compositor_ = nullptr;
+  wl_subcompositor* subcompositor_ = nullptr;
+  wp_viewporter* viewporter_ = nullptr;
   wl_shm* shm_ = nullptr;
   wl_seat* seat_ = nullptr;
   wl_pointer* pointer_ = nullptr;

@@ -108,70 +108,145 @@ void BufferChain::Attach(wl_surface* surface, Buffer& b, const QRegion& changed)
   b.busy = true;
 }
 
-// ----------------------------------------------------------- LayerSurface
+// ------------------------------------------------------------------ Stage
 
-LayerSurface::LayerSurface(Display& display, const char* role) : display_(display), role_(role), chain_(display) {
-  Create();
-}
+Stage::Stage(Display& display) : display_(display) { Create(); }
 
-LayerSurface::~LayerSurface() { Destroy(); }
+Stage::~Stage() { Destroy(); }
 
-void LayerSurface::Create() {
+void Stage::Create() {
   static const zwlr_layer_surface_v1_listener listener = {Configure, Closed};
   surface_ = wl_compositor_create_surface(display_.compositor());
   layer_ = zwlr_layer_shell_v1_get_layer_surface(display_.layer_shell(), surface_, display_.output(),
-                                                 ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, role_);
+                                                 ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "seesaw-troupe");
   zwlr_layer_surface_v1_add_listener(layer_, &listener, this);
   zwlr_layer_surface_v1_set_anchor(layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
-  // Moved out of the panels' way like the usable area, so that margins
-  // count from its corner.
+  // Moved out of the panels' way like the usable area, so that the forms'
+  // places count from its corner.
   zwlr_layer_surface_v1_set_exclusive_zone(layer_, 0);
+  zwlr_layer_surface_v1_set_size(layer_, 1, 1);
   zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+  viewport_ = wp_viewporter_get_viewport(display_.viewporter(), surface_);
+  takes_pointer_ = true;
+  TakePointer(false, 0, 0);
+  // The first commit carries no buffer; the compositor answers with a
+  // configure, and the stage maps with its first commit after it.
+  wl_surface_commit(surface_);
   configured_ = false;
   closed_ = false;
-  initial_sent_ = false;
-  mapped_ = false;
-  shape_dirty_ = true;
-  dirty_ = true;
-  chain_.Damage(QRect(-(1 << 20), -(1 << 20), 1 << 21, 1 << 21));
+  changed_ = true;
 }
 
-void LayerSurface::Destroy() {
-  for (PendingMove& m : moves_) wl_callback_destroy(m.sync);
-  moves_.clear();
+void Stage::Destroy() {
+  for (PendingSync& s : syncs_) wl_callback_destroy(s.sync);
+  syncs_.clear();
+  if (viewport_) wp_viewport_destroy(viewport_);
   if (layer_) zwlr_layer_surface_v1_destroy(layer_);
   if (surface_) wl_surface_destroy(surface_);
+  if (pixel_) wl_buffer_destroy(pixel_);
+  viewport_ = nullptr;
   layer_ = nullptr;
   surface_ = nullptr;
+  pixel_ = nullptr;
 }
 
-void LayerSurface::Configure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t, uint32_t) {
-  LayerSurface* s = static_cast<LayerSurface*>(data);
-  // The size is the one asked for: the surface is anchored to one corner.
+void Stage::Configure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t, uint32_t) {
+  Stage* s = static_cast<Stage*>(data);
   zwlr_layer_surface_v1_ack_configure(layer, serial);
-  if (!s->configured_) s->dirty_ = true;
+  if (!s->configured_) s->changed_ = true;
   s->configured_ = true;
 }
 
-void LayerSurface::Closed(void* data, zwlr_layer_surface_v1*) {
-  // The output went: the surface comes back on the next commit.
-  LayerSurface* s = static_cast<LayerSurface*>(data);
-  s->closed_ = true;
-  s->dirty_ = true;
+void Stage::Closed(void* data, zwlr_layer_surface_v1*) {
+  // The output went; the stage comes back on the output named first.
+  static_cast<Stage*>(data)->closed_ = true;
 }
 
-void LayerSurface::Synced(void* data, wl_callback* callback, uint32_t) {
-  LayerSurface* s = static_cast<LayerSurface*>(data);
-  while (!s->moves_.empty()) {
-    PendingMove m = s->moves_.front();
-    s->moves_.pop_front();
-    wl_callback_destroy(m.sync);
-    s->confirmed_ = m.origin;
-    if (m.sync == callback) break;
+void Stage::Synced(void* data, wl_callback* callback, uint32_t) {
+  Stage* s = static_cast<Stage*>(data);
+  while (!s->syncs_.empty()) {
+    PendingSync done = s->syncs_.front();
+    s->syncs_.pop_front();
+    wl_callback_destroy(done.sync);
+    s->confirmed_ = done.commit;
+    if (done.sync == callback) break;
   }
 }
 
-void LayerSurface::Place(const QRect& place) {
+void Stage::Commit() {
+  if (closed_) {
+    // Its subsurfaces went with it: they are made again on the new one
+    // by whoever owns them; here the stage itself returns.
+    Destroy();
+    Create();
+    return;
+  }
+  if (!configured_ || !changed_) return;
+  if (!pixel_) {
+    pixel_ = MakeTransparentPixel(display_);
+    wl_surface_attach(surface_, pixel_, 0, 0);
+    wl_surface_damage_buffer(surface_, 0, 0, 1, 1);
+  }
+  wl_surface_commit(surface_);
+  changed_ = false;
+  ++commits_;
+  static const wl_callback_listener listener = {Synced};
+  wl_callback* sync = wl_display_sync(display_.display());
+  wl_callback_add_listener(sync, &listener, this);
+  syncs_.push_back({sync, commits_});
+}
+
+bool Stage::TakePointer(bool everywhere, int width, int height) {
+  if (everywhere == takes_pointer_) return false;
+  takes_pointer_ = everywhere;
+  // A surface takes the pointer only within its size: the stage's one
+  // pixel is stretched over the usable area meanwhile.
+  if (everywhere && width > 0 && height > 0)
+    wp_viewport_set_destination(viewport_, width, height);
+  else
+    wp_viewport_set_destination(viewport_, -1, -1);
+  wl_region* region = wl_compositor_create_region(display_.compositor());
+  if (everywhere) wl_region_add(region, 0, 0, std::max(width, 1), std::max(height, 1));
+  wl_surface_set_input_region(surface_, region);
+  wl_region_destroy(region);
+  changed_ = true;
+  return true;
+}
+
+void Stage::Add(FormSurface* form) {
+  // A new subsurface stands above its siblings.
+  order_.push_back(form);
+  changed_ = true;
+}
+
+void Stage::Remove(FormSurface* form) { std::erase(order_, form); }
+
+void Stage::Raise(FormSurface* form) {
+  if (order_.empty() || order_.back() == form) return;
+  wl_subsurface_place_above(form->subsurface(), order_.back()->surface());
+  std::erase(order_, form);
+  order_.push_back(form);
+  changed_ = true;
+}
+
+// ------------------------------------------------------------ FormSurface
+
+FormSurface::FormSurface(Stage& stage, Display& display) : stage_(stage), display_(display), chain_(display) {
+  surface_ = wl_compositor_create_surface(display_.compositor());
+  subsurface_ = wl_subcompositor_get_subsurface(display_.subcompositor(), surface_, stage_.surface());
+  // Synchronised: what it commits waits for the stage's commit, so that all
+  // forms change together, each with its place.
+  wl_subsurface_set_sync(subsurface_);
+  stage_.Add(this);
+}
+
+FormSurface::~FormSurface() {
+  stage_.Remove(this);
+  wl_subsurface_destroy(subsurface_);
+  wl_surface_destroy(surface_);
+}
+
+void FormSurface::Place(const QRect& place) {
   QRect wanted(place.topLeft(), place.size().expandedTo(QSize(1, 1)));
   if (wanted == place_) return;
   if (wanted.size() != place_.size()) shape_dirty_ = true;
@@ -179,7 +254,7 @@ void LayerSurface::Place(const QRect& place) {
   dirty_ = true;
 }
 
-void LayerSurface::SetShape(const std::optional<std::vector<Rect>>& shape) {
+void FormSurface::SetShape(const std::optional<std::vector<Rect>>& shape) {
   if (shape == shape_) return;
   QRegion before = shape_region_;
   shape_ = shape;
@@ -193,25 +268,7 @@ void LayerSurface::SetShape(const std::optional<std::vector<Rect>>& shape) {
   dirty_ = true;
 }
 
-bool LayerSurface::Commit(const Painter& paint) {
-  if (closed_) {
-    Destroy();
-    Create();
-  }
-  if (!surface_) return false;
-  if (!configured_) {
-    // The first commit carries no buffer; the compositor answers with a
-    // configure, and the pixels come after it.
-    if (!initial_sent_) {
-      zwlr_layer_surface_v1_set_size(layer_, static_cast<uint32_t>(place_.width()),
-                                     static_cast<uint32_t>(place_.height()));
-      zwlr_layer_surface_v1_set_margin(layer_, place_.y(), 0, 0, place_.x());
-      wl_surface_commit(surface_);
-      committed_ = place_;
-      initial_sent_ = true;
-    }
-    return false;
-  }
+bool FormSurface::Commit(const Painter& paint) {
   const QSize size = place_.size();
   const QRegion shown = shape_ ? shape_region_ : QRegion(QRect(QPoint(0, 0), size));
   QRegion painted;
@@ -225,10 +282,13 @@ bool LayerSurface::Commit(const Painter& paint) {
       },
       &painted);
   if (!buffer) return false;
-  const bool moved = place_.topLeft() != committed_.topLeft();
-  const bool resized = place_.size() != committed_.size();
-  if (resized) zwlr_layer_surface_v1_set_size(layer_, static_cast<uint32_t>(size.width()), static_cast<uint32_t>(size.height()));
-  if (moved) zwlr_layer_surface_v1_set_margin(layer_, place_.y(), 0, 0, place_.x());
+  const bool moved = !committed_once_ || place_.topLeft() != committed_.topLeft();
+  const bool resized = !committed_once_ || place_.size() != committed_.size();
+  if (moved) {
+    wl_subsurface_set_position(subsurface_, place_.x(), place_.y());
+    // Carried by the stage's next commit.
+    moves_.push_back({stage_.commits() + 1, place_.topLeft()});
+  }
   if (shape_dirty_) {
     wl_region* input = wl_compositor_create_region(display_.compositor());
     for (const QRect& r : shown) wl_region_add(input, r.x(), r.y(), r.width(), r.height());
@@ -237,19 +297,21 @@ bool LayerSurface::Commit(const Painter& paint) {
     wl_region_destroy(input);
     shape_dirty_ = false;
   }
-  chain_.Attach(surface_, *buffer, resized || !mapped_ ? QRegion(QRect(QPoint(0, 0), size)) : painted);
+  chain_.Attach(surface_, *buffer, resized ? QRegion(QRect(QPoint(0, 0), size)) : painted);
   wl_surface_commit(surface_);
-  if (moved || !mapped_) {
-    static const wl_callback_listener listener = {Synced};
-    wl_callback* sync = wl_display_sync(display_.display());
-    wl_callback_add_listener(sync, &listener, this);
-    moves_.push_back({sync, place_.topLeft()});
-    if (!mapped_) confirmed_ = place_.topLeft();
-  }
-  mapped_ = true;
+  committed_once_ = true;
   committed_ = place_;
   dirty_ = false;
+  stage_.Changed();
   return true;
+}
+
+QPoint FormSurface::confirmed_origin() {
+  while (!moves_.empty() && moves_.front().commit <= stage_.confirmed()) {
+    confirmed_ = moves_.front().origin;
+    moves_.pop_front();
+  }
+  return confirmed_;
 }
 
 }  // namespace platform::wayland

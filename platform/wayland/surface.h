@@ -1,5 +1,6 @@
-// Surfaces of the backend's connection: pixels in shared memory, and the
-// layer surface that shows a borderless form. Internal to platform/wayland/.
+// Surfaces of the backend's connection: pixels in shared memory, the stage
+// on the overlay layer and the borderless forms on it. Internal to
+// platform/wayland/.
 #pragma once
 
 #include <QImage>
@@ -18,7 +19,9 @@
 struct wl_buffer;
 struct wl_callback;
 struct wl_surface;
+struct wl_subsurface;
 struct zwlr_layer_surface_v1;
+struct wp_viewport;
 
 namespace platform::wayland {
 
@@ -78,66 +81,112 @@ class BufferChain {
   std::vector<std::unique_ptr<Buffer>> buffers_;
 };
 
-// A borderless form on the screen: a layer surface on the overlay layer of
-// the game's output, anchored to its usable area's top-left corner, its
-// place given by margins and its size set, transparent where `shape` does
-// not reach and taking the pointer only there. Changes wait for Commit,
-// which shows them together.
-class LayerSurface {
+// The game's stage: one layer surface on the overlay layer of the game's
+// output, anchored to its usable area's top-left corner, showing nothing
+// itself and taking no input. Every borderless form is a subsurface of it
+// (FormSurface): the order of subsurfaces is the protocol's to keep, while
+// that of layer surfaces within a layer is left to the compositor (sway 1.7
+// keeps the first shown on top), and one commit of the stage shows what
+// every form changed at once.
+class Stage {
  public:
-  // `role`: the namespace the compositor sees.
-  LayerSurface(Display& display, const char* role);
-  ~LayerSurface();
-  LayerSurface(const LayerSurface&) = delete;
-  LayerSurface& operator=(const LayerSurface&) = delete;
+  explicit Stage(Display& display);
+  ~Stage();
+  Stage(const Stage&) = delete;
+  Stage& operator=(const Stage&) = delete;
 
   wl_surface* surface() const { return surface_; }
   zwlr_layer_surface_v1* layer() const { return layer_; }
+  // Shows what the forms committed since the last time, when there is
+  // anything (Changed), once the compositor has configured the stage.
+  void Commit();
+  void Changed() { changed_ = true; }
+  // Takes the pointer wherever no form does, over the usable area of that
+  // size (while a button is held), or nowhere; true when that changed.
+  bool TakePointer(bool everywhere, int width, int height);
+  // Host commits handled by the compositor so far (see FormSurface).
+  uint64_t confirmed() const { return confirmed_; }
+  uint64_t commits() const { return commits_; }
+
+  // The forms, bottom to top.
+  void Add(class FormSurface* form);
+  void Remove(class FormSurface* form);
+  void Raise(class FormSurface* form);
+
+  static void Configure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width, uint32_t height);
+  static void Closed(void* data, zwlr_layer_surface_v1* layer);
+  static void Synced(void* data, wl_callback* callback, uint32_t);
+
+ private:
+  void Create();
+  void Destroy();
+
+  Display& display_;
+  wl_surface* surface_ = nullptr;
+  zwlr_layer_surface_v1* layer_ = nullptr;
+  wl_buffer* pixel_ = nullptr;
+  wp_viewport* viewport_ = nullptr;  // stretches the pixel over the usable area
+  bool configured_ = false;
+  bool closed_ = false;
+  bool changed_ = false;
+  bool takes_pointer_ = false;
+  uint64_t commits_ = 0, confirmed_ = 0;
+  struct PendingSync {
+    wl_callback* sync;
+    uint64_t commit;
+  };
+  std::deque<PendingSync> syncs_;
+  std::vector<FormSurface*> order_;
+};
+
+// A borderless form on the stage: a subsurface at the form's place (pixels
+// of the usable area), transparent where `shape` does not reach and taking
+// the pointer only there. Its changes show with the stage's next commit.
+class FormSurface {
+ public:
+  explicit FormSurface(Stage& stage, Display& display);
+  ~FormSurface();
+  FormSurface(const FormSurface&) = delete;
+  FormSurface& operator=(const FormSurface&) = delete;
+
+  wl_surface* surface() const { return surface_; }
+  wl_subsurface* subsurface() const { return subsurface_; }
 
   // Place and size on the screen; a surface of no size shows nothing.
   void Place(const QRect& place);
   QRect place() const { return place_; }
   // What shows and takes the pointer, in surface pixels: nullopt for all.
   void SetShape(const std::optional<std::vector<Rect>>& shape);
-  void Damage(const QRegion& area) { chain_.Damage(area); dirty_ = true; }
+  void Damage(const QRegion& area) {
+    chain_.Damage(area);
+    dirty_ = true;
+  }
   bool dirty() const { return dirty_; }
-  // Shows what was committed last (a buffer was committed after the
-  // compositor's first configure).
-  bool mapped() const { return mapped_; }
-  // Shows the state set since the last commit, painted by `paint`; false
-  // when it has to wait (not yet configured, every buffer still in use).
+  // Hands the state set since the last commit to the stage, painted by
+  // `paint`; false when it has to wait (every buffer still in use).
   bool Commit(const Painter& paint);
 
   // Where the compositor had the surface when it made the pointer event
-  // that is handled now: moves reach it with a commit, and the sync sent
-  // after each commit says when it was handled.
-  QPoint confirmed_origin() const { return confirmed_; }
+  // handled now: a move reaches it with the stage's commit, and the sync
+  // sent after each of those says when that was handled.
+  QPoint confirmed_origin();
 
  private:
-  static void Configure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width, uint32_t height);
-  static void Closed(void* data, zwlr_layer_surface_v1* layer);
-  static void Synced(void* data, wl_callback* callback, uint32_t);
-  void Create();
-  void Destroy();
-
+  Stage& stage_;
   Display& display_;
-  const char* role_;
   wl_surface* surface_ = nullptr;
-  zwlr_layer_surface_v1* layer_ = nullptr;
+  wl_subsurface* subsurface_ = nullptr;
   BufferChain chain_;
-  bool configured_ = false;
-  bool initial_sent_ = false;  // the commit without a buffer that asks for a configure
-  bool mapped_ = false;        // a buffer was committed
-  bool closed_ = false;
   bool dirty_ = true;
   bool shape_dirty_ = true;
+  bool committed_once_ = false;
   QRect place_;
   QRect committed_;
   std::optional<std::vector<Rect>> shape_;
   QRegion shape_region_;  // surface pixels
   QPoint confirmed_;
   struct PendingMove {
-    wl_callback* sync;
+    uint64_t commit;  // the stage's commit that carries it
     QPoint origin;
   };
   std::deque<PendingMove> moves_;

@@ -9,6 +9,9 @@
 //                    a window of that colour there, on the layer below the
 //                    game's; each press on it prints "pressed X Y B"
 //                    (output pixels) on standard output
+//   panel top|bottom H RRGGBB
+//                    a panel of that height along that edge, its room
+//                    taken out of the output's usable area
 // and ends at the end of its input.
 #include <linux/input-event-codes.h>
 #include <poll.h>
@@ -166,6 +169,23 @@ void MakeWindow(int x, int y, int w, int h, uint32_t rgb) {
   windows.push_back(std::move(win));
 }
 
+void MakePanel(const std::string& edge, int height, uint32_t rgb) {
+  auto win = std::make_unique<OwnWindow>(OwnWindow{0, edge == "top" ? 0 : g.height - height, g.width, height,
+                                                   0xFF000000u | rgb});
+  win->surface = wl_compositor_create_surface(g.compositor);
+  win->layer = zwlr_layer_shell_v1_get_layer_surface(g.layer_shell, win->surface, g.output,
+                                                     ZWLR_LAYER_SHELL_V1_LAYER_TOP, "wl-input-panel");
+  zwlr_layer_surface_v1_set_anchor(win->layer, (edge == "top" ? ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP
+                                                              : ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM) |
+                                                   ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
+                                                   ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+  zwlr_layer_surface_v1_set_exclusive_zone(win->layer, height);
+  zwlr_layer_surface_v1_set_size(win->layer, 0, static_cast<uint32_t>(height));
+  zwlr_layer_surface_v1_add_listener(win->layer, &kLayer, win.get());
+  wl_surface_commit(win->surface);
+  windows.push_back(std::move(win));
+}
+
 uint32_t Button(int b) { return b == 1 ? BTN_LEFT : b == 2 ? BTN_MIDDLE : BTN_RIGHT; }
 
 }  // namespace
@@ -226,11 +246,16 @@ int main() {
         std::string colour;
         line >> x >> y >> w >> h >> colour;
         MakeWindow(x, y, w, h, static_cast<uint32_t>(std::strtoul(colour.c_str(), nullptr, 16)));
+      } else if (command == "panel") {
+        std::string edge, colour;
+        int h = 0;
+        line >> edge >> h >> colour;
+        MakePanel(edge, h, static_cast<uint32_t>(std::strtoul(colour.c_str(), nullptr, 16)));
       } else if (!command.empty()) {
         std::printf("unknown command %s\n", command.c_str());
       }
       wl_display_roundtrip(display);
-      if (command == "window") wl_display_roundtrip(display);
+      if (command == "window" || command == "panel") wl_display_roundtrip(display);
       std::printf("ok\n");
       std::fflush(stdout);
     }

@@ -1,0 +1,39 @@
+#!/usr/bin/python3
+"""Start-up on a Wayland desktop whose compositor offers the layer shell:
+the program takes its own Wayland backend, with XWayland there too. The
+seesaw, the performer and the weight stand on the ground, the bottom of the
+output's usable area (above a bottom panel, the whole height below a top
+one), each exactly its shape with the desktop showing all around it, their
+pictures pixel for pixel; no X window is made."""
+
+import wl
+from wl import check
+
+# panel: the panel along an edge, and the usable area it leaves (x, y, w, h)
+CASES = {
+    "none": (None, (0, 0, 1280, 800)),
+    "bottom_panel": (("bottom", 30), (0, 0, 1280, 770)),
+    "top_panel": (("top", 30), (0, 30, 1280, 770)),
+}
+
+
+def add_arguments(parser):
+    wl.add_arguments(parser)
+    parser.add_argument("--case", choices=sorted(CASES), default="none")
+
+
+def scenario(session, args):
+    panel, usable = CASES[args.case]
+    desk, hand = wl.start(session, args, panel)
+    x_windows_before = session.mapped_top_levels()
+    program = wl.start_program(session, desk)
+    layout = wl.layout_for(usable)
+    image = wl.wait_scene(desk, wl.at_rest(layout), "the seesaw, the performer and the weight on the ground",
+                          box=(usable[0], usable[1] + usable[3] - 120, usable[0] + 400, usable[1] + usable[3]))
+    wl.game.check_pictures(session, layout, image)
+    check(session.mapped_top_levels() == x_windows_before, "the program made X windows on a Wayland session")
+    program.check_alive()
+
+
+if __name__ == "__main__":
+    wl.e2e.run(scenario, add_arguments)
