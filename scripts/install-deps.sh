@@ -5,7 +5,9 @@
 # when not root.
 set -euo pipefail
 
-build=(cmake g++ make pkg-config libpng-dev qt6-base-dev)
+# The Wayland backend: its protocol code is generated (wayland-scanner comes
+# with libwayland-dev), and Qt's Wayland platform shows its dialogs.
+build=(cmake g++ make pkg-config libpng-dev qt6-base-dev libwayland-dev wayland-protocols qt6-wayland)
 fonts=(fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2)
 desktop=(xvfb xauth xdotool x11-utils imagemagick)
 # A Wayland desktop for the end-to-end tests: sway headless with XWayland,

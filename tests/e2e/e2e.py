@@ -135,7 +135,9 @@ class Session:
         env.update(HOME=os.path.join(self.work, "home"),
                    XDG_CONFIG_HOME=os.path.join(self.work, "config"),
                    XDG_RUNTIME_DIR=os.path.join(self.work, "runtime"),
-                   QT_QPA_PLATFORM="xcb")
+                   # The X11 program, even where a Wayland compositor is
+                   # named too (tests/wayland chooses the other).
+                   QT_QPA_PLATFORM="xcb", SEESAW_BACKEND="x11")
         if self.display_name:
             env["DISPLAY"] = self.display_name
         env.update(extra or {})
