@@ -83,15 +83,22 @@ Backend::Backend(std::unique_ptr<Display> display)
   QObject::connect(&wake_, &QTimer::timeout, [this] { timers_.Woken(); });
   display_->Attach([this] {
     DeliverInput();
+    if (screen_changed_) {
+      // The forms stand where their records put them on the new screen;
+      // then the game hears of it and puts them where they belong there.
+      screen_changed_ = false;
+      for (Window* w : detail::StackingOrder()) ApplyView(*w);
+      timers_.ProgramEntered();
+      detail::ScreenChanged();
+    }
     Flush();
   });
   // What changed goes out before Qt's loop sleeps.
   QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &wake_,
                    [this] { Flush(); });
   surfaces_[stage_->surface()] = Target{};
-  display_->usable_area_changed = [this] {
-    for (Window* w : detail::StackingOrder()) ApplyView(*w);
-  };
+  // Told inside the listener: the game hears of it once the events are in.
+  display_->usable_area_changed = [this] { screen_changed_ = true; };
 }
 
 // The forms' surfaces go before the stage they stand on.

@@ -160,6 +160,7 @@ class Backend final : public Driver, public qt::WidgetHost {
   uint32_t press_serial_ = 0;      // of the last press
   HWND grabbed_ = 0;               // the window pressed, while a button is held
   bool flushing_ = false;
+  bool screen_changed_ = false;  // the usable area changed; the game is told next
 };
 
 }  // namespace platform::wayland
