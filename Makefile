@@ -46,6 +46,8 @@ bench:
 	cd $(BENCH_DIR) && for b in bench/*_bench; do echo "== $$b"; ./$$b || exit 1; done
 # The running program on a virtual desktop, beside two small desktop toys.
 	/usr/bin/python3 bench/desktop_load.py --program $(BENCH_DIR)/game/seesaw-troupe --fullstack $(BENCH_DIR)/bench/seesaw-fullstack
+# The same on a Wayland compositor with the layer shell (sway headless).
+	/usr/bin/python3 bench/wayland_load.py --program $(BENCH_DIR)/game/seesaw-troupe --fullstack $(BENCH_DIR)/bench/seesaw-fullstack
 
 # seesaw-troupe.exe for 32-bit Windows, cross-built with mingw-w64: one
 # static file, its icon in the resources.

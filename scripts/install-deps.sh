@@ -14,7 +14,8 @@ desktop=(xvfb xauth xdotool x11-utils imagemagick)
 # grim for its screenshots, xhost to let the tests' user into XWayland.
 test=(libgtest-dev libgmock-dev python3-xlib openbox tint2 clang libclang-rt-14-dev
       sway swaybg xwayland grim x11-xserver-utils)
-bench=(libbenchmark-dev libpixman-1-dev python3 xpenguins oneko xcompmgr)
+bench=(libbenchmark-dev libpixman-1-dev python3 xpenguins oneko xcompmgr python3-xlib sway swaybg xwayland grim
+       x11-xserver-utils)
 # The Windows program: the cross compiler and ImageMagick for its icon, and
 # Wine (its 32-bit half an i386 package) to test it on a virtual screen.
 win32=(cmake make g++-mingw-w64-i686 imagemagick wine wine64 wine32:i386 xvfb xauth xdotool x11-utils
