@@ -20,7 +20,7 @@ test:
 	cd $(TEST_DIR) && ctest --output-on-failure -j$(JOBS)
 # The end-to-end scenarios once more, against the program as it ships.
 	cmake -S . -B $(RELEASE_DIR) -DCMAKE_BUILD_TYPE=Release -DSEESAW_TESTS=ON -DSEESAW_QT=ON
-	cmake --build $(RELEASE_DIR) -j$(JOBS) --target seesaw-troupe seesaw-fullstack
+	cmake --build $(RELEASE_DIR) -j$(JOBS) --target seesaw-troupe seesaw-fullstack wl_input
 	cd $(RELEASE_DIR) && ctest -L e2e --output-on-failure -j$(JOBS)
 	scripts/fuzz.sh 60
 # The long run of a full stack, too slow under the sanitizers.
