@@ -681,6 +681,10 @@ void Backend::End() {
 // meanwhile with " (deleted)", which is no part of its name.
 std::string Backend::ExecutablePath() {
   timers_.NoteEffect();
+  return RunningExecutable();
+}
+
+const std::string& RunningExecutable() {
   static const std::string path = [] {
     std::error_code error;
     std::string link = std::filesystem::read_symlink("/proc/self/exe", error).string();

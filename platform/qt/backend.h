@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/driver.h"
@@ -139,5 +140,10 @@ class Backend final : public Driver, public WidgetHost {
   QPoint last_pointer_;  // of the last mouse event that reached a window
   Rect dialog_frame_;    // what the window manager last put around a dialog
 };
+
+// The running executable's path, taken once: a program replaced, renamed or
+// deleted while it runs keeps its record's name. Both desktop backends'
+// ExecutablePath.
+const std::string& RunningExecutable();
 
 }  // namespace platform::qt

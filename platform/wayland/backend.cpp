@@ -13,9 +13,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <thread>
 
+#include "platform/qt/backend.h"
 #include "platform/qt/convert.h"
 #include "platform/qt/text.h"
 #include "platform/wayland/menu.h"
@@ -642,10 +642,7 @@ void Backend::End() {
 
 std::string Backend::ExecutablePath() {
   timers_.NoteEffect();
-  std::error_code error;
-  std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) return path.string();
-  return QCoreApplication::applicationFilePath().toStdString();
+  return qt::RunningExecutable();
 }
 
 uint32_t Backend::RandomSeed() {
