@@ -87,7 +87,12 @@ Backend::Backend(std::unique_ptr<Display> display)
       // The forms stand where their records put them on the new screen;
       // then the game hears of it and puts them where they belong there.
       screen_changed_ = false;
-      for (Window* w : detail::StackingOrder()) ApplyView(*w);
+      for (Window* w : detail::StackingOrder()) {
+        // Painted anew: the scale may be another.
+        if (Native* native = NativeOf(*w); native && native->surface)
+          native->surface->Damage(QRect(QPoint(0, 0), native->view.size()));
+        ApplyView(*w);
+      }
       timers_.ProgramEntered();
       detail::ScreenChanged();
     }
@@ -122,8 +127,8 @@ int Backend::ScreenHeightPixels() {
   return display_->usable_height();
 }
 
-// Surface pixels are the game's pixels at 96 DPI; a scaled output scales
-// them itself.
+// Surface pixels are the game's pixels at 96 DPI; on a scaled output each
+// is drawn as a block of device pixels (surface.h).
 float Backend::TwipsPerPixelX() {
   timers_.NoteEffect();
   return 15;

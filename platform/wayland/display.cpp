@@ -81,8 +81,16 @@ struct Listeners {
   static void OutputGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*,
                              const char*, int32_t) {}
   static void OutputMode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
-  static void OutputDone(void*, wl_output*) {}
-  static void OutputScale(void* data, wl_output*, int32_t factor) { Of(data)->scale_ = std::max(1, factor); }
+  // The scale comes in a batch that `done` ends; the backend hears of a
+  // change once it is whole.
+  static void OutputDone(void* data, wl_output*) {
+    Display* d = Of(data);
+    if (d->pending_scale_ == d->scale_) return;
+    const bool first = !d->probe_configured_;
+    d->scale_ = d->pending_scale_;
+    if (!first && d->usable_area_changed) d->usable_area_changed();
+  }
+  static void OutputScale(void* data, wl_output*, int32_t factor) { Of(data)->pending_scale_ = std::max(1, factor); }
 
   static void SeatName(void*, wl_seat*, const char*) {}
 };
@@ -251,12 +259,14 @@ void Display::ProbeClosed(void* data, zwlr_layer_surface_v1*) {
 void Display::ShowArrow(uint32_t serial) {
   if (!pointer_) return;
   if (!cursor_theme_) {
-    cursor_theme_ = wl_cursor_theme_load(nullptr, 24, shm_);
+    cursor_scale_ = scale_;
+    cursor_theme_ = wl_cursor_theme_load(nullptr, 24 * scale_, shm_);
     wl_cursor* arrow = cursor_theme_ ? wl_cursor_theme_get_cursor(cursor_theme_, "left_ptr") : nullptr;
     if (!arrow && cursor_theme_) arrow = wl_cursor_theme_get_cursor(cursor_theme_, "default");
     cursor_image_ = arrow && arrow->image_count > 0 ? arrow->images[0] : nullptr;
     if (cursor_image_) {
       cursor_surface_ = wl_compositor_create_surface(compositor_);
+      wl_surface_set_buffer_scale(cursor_surface_, cursor_scale_);
       wl_surface_attach(cursor_surface_, wl_cursor_image_get_buffer(cursor_image_), 0, 0);
       wl_surface_damage_buffer(cursor_surface_, 0, 0, static_cast<int32_t>(cursor_image_->width),
                                static_cast<int32_t>(cursor_image_->height));
@@ -264,8 +274,9 @@ void Display::ShowArrow(uint32_t serial) {
     }
   }
   if (cursor_image_)
-    wl_pointer_set_cursor(pointer_, serial, cursor_surface_, static_cast<int32_t>(cursor_image_->hotspot_x),
-                          static_cast<int32_t>(cursor_image_->hotspot_y));
+    wl_pointer_set_cursor(pointer_, serial, cursor_surface_,
+                          static_cast<int32_t>(cursor_image_->hotspot_x) / cursor_scale_,
+                          static_cast<int32_t>(cursor_image_->hotspot_y) / cursor_scale_);
 }
 
 Display::~Display() {

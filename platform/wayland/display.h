@@ -76,7 +76,7 @@ class Display {
   // edges. The game's screen.
   int usable_width() const { return usable_width_; }
   int usable_height() const { return usable_height_; }
-  // Called when the usable area changes size.
+  // Called when the usable area changes size, or the output's scale.
   std::function<void()> usable_area_changed;
 
   // Starts reading the connection in Qt's event loop. After each batch of
@@ -127,6 +127,8 @@ class Display {
   xdg_wm_base* wm_base_ = nullptr;
   zwlr_layer_shell_v1* layer_shell_ = nullptr;
   int scale_ = 1;
+  int pending_scale_ = 1;  // told, not yet done
+  int cursor_scale_ = 1;   // of the arrow loaded
 
   // The probe: a surface that never shows, anchored to all four edges.
   wl_surface* probe_ = nullptr;

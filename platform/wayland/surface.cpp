@@ -45,7 +45,6 @@ Buffer::Buffer(Display& display, QSize size) : size_(size) {
   // ARGB8888 is Qt's premultiplied ARGB32 in the byte order of this machine.
   image_ = QImage(static_cast<uchar*>(pixels_), size.width(), size.height(), stride,
                   QImage::Format_ARGB32_Premultiplied);
-  stale = QRegion(0, 0, size.width(), size.height());
 }
 
 Buffer::~Buffer() {
@@ -74,23 +73,31 @@ void BufferChain::Damage(const QRegion& area) {
 }
 
 Buffer* BufferChain::Ready(QSize size, const Painter& paint, QRegion* painted) {
+  const int scale = display_.scale();
+  const QSize pixels = size * scale;
   // Buffers of another size go once the compositor let them go.
-  std::erase_if(buffers_, [&](const std::unique_ptr<Buffer>& b) { return !b->busy && b->size() != size; });
+  std::erase_if(buffers_, [&](const std::unique_ptr<Buffer>& b) { return !b->busy && b->size() != pixels; });
+  if (scale != scale_) {
+    for (auto& b : buffers_) b->stale = QRegion(QRect(QPoint(0, 0), size));
+    scale_ = scale;
+  }
   Buffer* free = nullptr;
   for (auto& b : buffers_)
-    if (!b->busy && (!free || b->stale.rectCount() < free->stale.rectCount())) free = b.get();
+    if (!b->busy && b->size() == pixels && (!free || b->stale.rectCount() < free->stale.rectCount())) free = b.get();
   if (!free) {
     if (buffers_.size() >= kMost) return nullptr;
-    buffers_.push_back(std::make_unique<Buffer>(display_, size));
+    buffers_.push_back(std::make_unique<Buffer>(display_, pixels));
     if (!buffers_.back()->valid()) {
       buffers_.pop_back();
       return nullptr;
     }
     free = buffers_.back().get();
+    free->stale = QRegion(QRect(QPoint(0, 0), size));
   }
   const QRegion area = free->stale & QRect(QPoint(0, 0), size);
   if (!area.isEmpty()) {
     QPainter painter(&free->image());
+    painter.scale(scale, scale);
     painter.setClipRegion(area);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(area.boundingRect(), Qt::transparent);
@@ -103,8 +110,10 @@ Buffer* BufferChain::Ready(QSize size, const Painter& paint, QRegion* painted) {
 }
 
 void BufferChain::Attach(wl_surface* surface, Buffer& b, const QRegion& changed) {
+  wl_surface_set_buffer_scale(surface, scale_);
   wl_surface_attach(surface, b.buffer(), 0, 0);
-  for (const QRect& r : changed) wl_surface_damage_buffer(surface, r.x(), r.y(), r.width(), r.height());
+  for (const QRect& r : changed)
+    wl_surface_damage_buffer(surface, r.x() * scale_, r.y() * scale_, r.width() * scale_, r.height() * scale_);
   b.busy = true;
 }
 

@@ -63,21 +63,26 @@ wl_buffer* MakeTransparentPixel(Display& display);
 using Painter = std::function<void(QPainter& painter, const QRegion& area)>;
 
 // The buffers of one surface, each brought up to date before it is shown
-// again: a surface that changes a little costs a little.
+// again: a surface that changes a little costs a little. Surface pixels
+// are the game's; on an output of a whole-number scale above 1 the buffers
+// have that many device pixels for each (Display::scale), and what is
+// painted is scaled up pixel by pixel, text drawn at the device's size.
 class BufferChain {
  public:
   explicit BufferChain(Display& display) : display_(display) {}
   // The surface's content changed within `area` (surface pixels).
   void Damage(const QRegion& area);
-  // A buffer of that size with everything painted, or nullptr while all
-  // are in the compositor's hands.
+  // A buffer for a surface of that size with everything painted, or
+  // nullptr while all are in the compositor's hands.
   Buffer* Ready(QSize size, const Painter& paint, QRegion* painted);
-  // Tells the compositor the next commit shows `b` and what of it changed.
+  // Tells the compositor the next commit shows `b` and what of it changed
+  // (surface pixels).
   void Attach(wl_surface* surface, Buffer& b, const QRegion& changed);
 
  private:
   static constexpr size_t kMost = 3;
   Display& display_;
+  int scale_ = 1;  // of the buffers made last
   std::vector<std::unique_ptr<Buffer>> buffers_;
 };
 

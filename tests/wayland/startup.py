@@ -16,7 +16,11 @@ CASES = {
     "none": (None, (0, 0, 1280, 800)),
     "bottom_panel": (("bottom", 30), (0, 0, 1280, 770)),
     "top_panel": (("top", 30), (0, 30, 1280, 770)),
+    # At scale 2 the usable area counts 640 x 400 surface pixels; each of
+    # the game's pixels shows as a block of 2 x 2.
+    "scale_2": (None, (0, 0, 640, 400)),
 }
+SCALES = {"scale_2": 2}
 # A panel added once the game stands, and the usable area it leaves.
 ADDED = (("bottom", 40), (0, 0, 1280, 760))
 
@@ -29,12 +33,14 @@ def add_arguments(parser):
 
 def scenario(session, args):
     panel, usable = CASES[args.case]
-    desk, hand = wl.start(session, args, panel)
+    scale = SCALES.get(args.case, 1)
+    desk, hand = wl.start(session, args, panel, scale)
     x_windows_before = session.mapped_top_levels()
     program = wl.start_program(session, desk)
-    layout = wl.layout_for(usable)
+    layout = wl.layout_for(usable, scale)
+    bottom = (usable[1] + usable[3]) * scale
     image = wl.wait_scene(desk, wl.at_rest(layout), "the seesaw, the performer and the weight on the ground",
-                          box=(usable[0], usable[1] + usable[3] - 120, usable[0] + 400, usable[1] + usable[3]))
+                          box=(usable[0] * scale, bottom - 120 * scale, (usable[0] + 400) * scale, bottom), scale=scale)
     wl.game.check_pictures(session, layout, image)
     check(session.mapped_top_levels() == x_windows_before, "the program made X windows on a Wayland session")
     if args.add_panel:

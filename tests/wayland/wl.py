@@ -94,10 +94,13 @@ class Hand:
         self.command("panel", edge, height, "%02x%02x%02x" % colour)
 
 
-def start(session, args, panel=None):
+def start(session, args, panel=None, scale=1):
     """sway headless and the tests' hand on it; `panel` = (edge, height)
-    puts a panel there first. Returns (desk, hand)."""
+    puts a panel there first; the output at that scale. Returns (desk,
+    hand)."""
     desk = sway.start(session)
+    if scale != 1:
+        desk.msg("output", sway.OUTPUT, "scale", scale)
     # The pointer shows in screenshots (sway draws it into the frame): it
     # hides once it rests a moment.
     desk.msg("seat", "*", "hide_cursor", 150)
@@ -118,25 +121,26 @@ def start_program(session, desk, record=None):
 # ----------------------------------------------------------------- scenes
 
 
-def layout_for(usable):
+def layout_for(usable, scale=1):
     """The layout, in output pixels, for a usable area of (x, y, width,
-    height) output pixels: the game's screen is that area, its ground the
-    area's bottom."""
+    height) surface pixels on an output of that scale: the game's screen is
+    that area, its ground the area's bottom."""
     x, y, _, h = usable
-    layout = e2e.Layout(15, h)
+    layout = e2e.Layout(15, h, scale)
     for name in ("seesaw", "performer", "weight"):
         px, py = getattr(layout, name)
-        setattr(layout, name, (px + x, py + y))
-    layout.ground += y
-    layout.left = x
+        setattr(layout, name, (px + x * scale, py + y * scale))
+    layout.ground += y * scale
+    layout.left = x * scale
     return layout
 
 
-def scene(objects):
-    """The output pixels the objects cover: (rects, origin)."""
+def scene(objects, scale=1):
+    """The output pixels the objects cover: (rects, origin), each pixel of
+    a shape a block of scale x scale."""
     covered = set()
     for rects, origin in objects:
-        covered |= shapes.pixels(rects, *origin)
+        covered |= shapes.pixels(rects, *origin, scale)
     return covered
 
 
@@ -159,11 +163,11 @@ def describe(found, wanted):
             f"{len(extra)} pixels too many (e.g. {sorted(extra)[:4]})")
 
 
-def wait_scene(desk, objects, what, box=None, timeout=20, name="scene"):
+def wait_scene(desk, objects, what, box=None, timeout=20, name="scene", scale=1):
     """Waits until the screenshot shows exactly the objects' pixels, and the
     desktop all around them, within `box` (output pixels; by default the
     objects' box and a margin); returns the image."""
-    wanted = scene(objects)
+    wanted = scene(objects, scale)
     box = box or box_around(wanted)
     last = [None]
 
