@@ -573,6 +573,8 @@ MenuItem* Backend::PopupMenu(MenuItem& menu, Window& owner) {
     at += QPoint(static_cast<int>(std::floor(pointer_local_.x())), static_cast<int>(std::floor(pointer_local_.y())));
   Menu popup(*display_);
   popup.Open(menu, stage_->layer(), at, press_serial_);
+  // The keys too, as a menu on X11 takes them: Up, Down, Return, Escape.
+  stage_->TakeKeyboard(true);
   menu_ = &popup;
   while (!popup.done()) {
     Flush();
@@ -581,6 +583,8 @@ MenuItem* Backend::PopupMenu(MenuItem& menu, Window& owner) {
     if (!detail::WindowFromHandle(owner.hwnd)) break;
   }
   menu_ = nullptr;
+  stage_->TakeKeyboard(false);
+  Flush();
   MenuItem* chosen = popup.done() ? popup.chosen() : nullptr;
   timers_.ProgramEntered();  // the chosen item's handler runs next
   return chosen;

@@ -222,6 +222,13 @@ bool Stage::TakePointer(bool everywhere, int width, int height) {
   return true;
 }
 
+void Stage::TakeKeyboard(bool take) {
+  zwlr_layer_surface_v1_set_keyboard_interactivity(
+      layer_, take ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
+                   : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+  changed_ = true;
+}
+
 void Stage::Add(FormSurface* form) {
   // A new subsurface stands above its siblings.
   order_.push_back(form);

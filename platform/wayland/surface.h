@@ -109,6 +109,9 @@ class Stage {
   // Takes the pointer wherever no form does, over the usable area of that
   // size (while a button is held), or nowhere; true when that changed.
   bool TakePointer(bool everywhere, int width, int height);
+  // Takes the keyboard (while a menu is open: popups have the stage's
+  // keyboard interactivity), or leaves it.
+  void TakeKeyboard(bool take);
   // Host commits handled by the compositor so far (see FormSurface).
   uint64_t confirmed() const { return confirmed_; }
   uint64_t commits() const { return commits_; }
