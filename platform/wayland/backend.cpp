@@ -327,9 +327,36 @@ void Backend::Repaint(const Window& w, QRect area) {
   if (!area.isEmpty()) surface->Damage(area.translated(-native->view.topLeft()));
 }
 
+// A stage the compositor closed goes with its forms' surfaces; the new one
+// shows them again, each as its record says, in the stacking order.
+void Backend::RenewStage() {
+  std::vector<Window*> shown;
+  for (Window* w : detail::StackingOrder()) {
+    Native* native = NativeOf(*w);
+    if (!native || !native->surface) continue;
+    if (native->dragged) surfaces_.erase(native->dragged->surface());
+    surfaces_.erase(native->surface->surface());
+    native->dragged.reset();
+    native->surface.reset();
+    shown.push_back(w);
+  }
+  surfaces_.erase(stage_->surface());
+  drag_.reset();
+  stage_ = std::make_unique<Stage>(*display_);
+  surfaces_[stage_->surface()] = Target{};
+  for (Window* w : shown) {
+    Native* native = NativeOf(*w);
+    native->surface = std::make_unique<FormSurface>(*stage_, *display_);
+    surfaces_[native->surface->surface()] = {w->hwnd, native->surface.get()};
+    native->view = QRect();
+    ApplyView(*w);
+  }
+}
+
 void Backend::Flush() {
   if (flushing_) return;
   flushing_ = true;
+  if (stage_->closed()) RenewStage();
   for (Window* w : detail::StackingOrder()) {
     Native* native = NativeOf(*w);
     if (!native) continue;

@@ -129,6 +129,7 @@ class Backend final : public Driver, public qt::WidgetHost {
   void Repaint(const Window& w, QRect area);
   // Commits every surface that changed, and sends it all.
   void Flush();
+  void RenewStage();
   void DeliverInput();
   void HandlePointer(const InputEvent& e);
   void FollowDrag(QPoint pointer);

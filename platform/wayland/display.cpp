@@ -163,11 +163,11 @@ void Display::Global(void* data, wl_registry* registry, uint32_t name, const cha
   } else if (is == wl_seat_interface.name && !d->seat_) {
     d->seat_ = BindGlobal<wl_seat>(registry, name, &wl_seat_interface, version, kSeatVersion);
     wl_seat_add_listener(d->seat_, &kSeatListener, d);
-  } else if (is == wl_output_interface.name && !d->output_) {
-    // The output the compositor names first is the game's.
-    d->output_ = BindGlobal<wl_output>(registry, name, &wl_output_interface, version, kOutputVersion);
-    d->output_name_ = name;
-    wl_output_add_listener(d->output_, &kOutputListener, d);
+  } else if (is == wl_output_interface.name) {
+    // The output the compositor names first is the game's; the others wait
+    // for it to go.
+    d->outputs_.push_back({name, version});
+    if (!d->output_) d->BindOutput(d->outputs_.back());
   } else if (is == xdg_wm_base_interface.name && !d->wm_base_) {
     d->wm_base_ = BindGlobal<xdg_wm_base>(registry, name, &xdg_wm_base_interface, version, 1);
     xdg_wm_base_add_listener(d->wm_base_, &kWmBaseListener, d);
@@ -177,13 +177,22 @@ void Display::Global(void* data, wl_registry* registry, uint32_t name, const cha
   }
 }
 
+void Display::BindOutput(const OutputGlobal& global) {
+  output_ = BindGlobal<wl_output>(registry_, global.name, &wl_output_interface, global.version, kOutputVersion);
+  output_name_ = global.name;
+  wl_output_add_listener(output_, &kOutputListener, this);
+}
+
+// The game's output went: the compositor closes its surfaces, and they come
+// back on the output named first of those left (Stage, the probe).
 void Display::GlobalRemove(void* data, wl_registry*, uint32_t name) {
   Display* d = static_cast<Display*>(data);
-  // The game's output went; its surfaces are closed by the compositor and
-  // come back on the output named first from now on (see Surface).
-  if (name == d->output_name_) {
-    std::fprintf(stderr, "seesaw-troupe: the output went away\n");
-  }
+  std::erase_if(d->outputs_, [&](const OutputGlobal& g) { return g.name == name; });
+  if (name != d->output_name_ || !d->output_) return;
+  wl_output_destroy(d->output_);
+  d->output_ = nullptr;
+  d->output_name_ = 0;
+  if (!d->outputs_.empty()) d->BindOutput(d->outputs_.front());
 }
 
 void Display::Capabilities(void* data, wl_seat* seat, uint32_t caps) {
@@ -214,8 +223,13 @@ void Display::Capabilities(void* data, wl_seat* seat, uint32_t caps) {
 // pixel and takes no input, and stays mapped, so that the compositor tells
 // it each time the area changes.
 void Display::ProbeUsableArea() {
+  MakeProbe();
+  wl_display_roundtrip(display_);
+}
+
+void Display::MakeProbe() {
   probe_ = wl_compositor_create_surface(compositor_);
-  probe_layer_ = zwlr_layer_shell_v1_get_layer_surface(layer_shell_, probe_, output_,
+  probe_layer_ = zwlr_layer_shell_v1_get_layer_surface(layer_shell_, probe_, output_for_surfaces(),
                                                        ZWLR_LAYER_SHELL_V1_LAYER_BACKGROUND, "seesaw-troupe-area");
   zwlr_layer_surface_v1_set_anchor(probe_layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
                                                      ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
@@ -226,14 +240,16 @@ void Display::ProbeUsableArea() {
   wl_region* nothing = wl_compositor_create_region(compositor_);
   wl_surface_set_input_region(probe_, nothing);
   wl_region_destroy(nothing);
+  // The first commit carries no buffer; the pixel follows the configure.
+  probe_mapped_ = false;
   wl_surface_commit(probe_);
-  wl_display_roundtrip(display_);
-  if (!probe_configured_) return;
-  probe_buffer_ = MakeTransparentPixel(*this);
-  wl_surface_attach(probe_, probe_buffer_, 0, 0);
-  wl_surface_damage_buffer(probe_, 0, 0, 1, 1);
-  wl_surface_commit(probe_);
-  wl_display_roundtrip(display_);
+}
+
+void Display::DropProbe() {
+  if (probe_layer_) zwlr_layer_surface_v1_destroy(probe_layer_);
+  if (probe_) wl_surface_destroy(probe_);
+  probe_layer_ = nullptr;
+  probe_ = nullptr;
 }
 
 void Display::ProbeConfigure(void* data, zwlr_layer_surface_v1* surface, uint32_t serial, uint32_t width,
@@ -245,13 +261,23 @@ void Display::ProbeConfigure(void* data, zwlr_layer_surface_v1* surface, uint32_
   d->usable_width_ = static_cast<int>(width);
   d->usable_height_ = static_cast<int>(height);
   d->probe_configured_ = true;
+  if (!d->probe_buffer_) d->probe_buffer_ = MakeTransparentPixel(*d);
+  if (!d->probe_mapped_) {
+    wl_surface_attach(d->probe_, d->probe_buffer_, 0, 0);
+    wl_surface_damage_buffer(d->probe_, 0, 0, 1, 1);
+    d->probe_mapped_ = true;
+  }
   // The acknowledgement counts once the surface is committed.
-  if (d->probe_buffer_) wl_surface_commit(d->probe_);
+  wl_surface_commit(d->probe_);
   if (changed && d->usable_area_changed) d->usable_area_changed();
 }
 
+// Its output went: the probe comes back on the one the compositor chooses.
 void Display::ProbeClosed(void* data, zwlr_layer_surface_v1*) {
-  std::fprintf(stderr, "seesaw-troupe: the compositor closed the output's surfaces\n");
+  Display* d = static_cast<Display*>(data);
+  d->surfaces_closed_ = true;
+  d->DropProbe();
+  d->MakeProbe();
 }
 
 // The theme's arrow over every surface of the program; without a theme
@@ -283,8 +309,7 @@ Display::~Display() {
   delete reader_;
   if (cursor_surface_) wl_surface_destroy(cursor_surface_);
   if (cursor_theme_) wl_cursor_theme_destroy(cursor_theme_);
-  if (probe_layer_) zwlr_layer_surface_v1_destroy(probe_layer_);
-  if (probe_) wl_surface_destroy(probe_);
+  DropProbe();
   if (probe_buffer_) wl_buffer_destroy(probe_buffer_);
   if (pointer_) wl_pointer_release(pointer_);
   if (keyboard_) wl_keyboard_release(keyboard_);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct wl_display;
 struct wl_registry;
@@ -66,6 +67,11 @@ class Display {
   wl_shm* shm() const { return shm_; }
   wl_seat* seat() const { return seat_; }
   wl_output* output() const { return output_; }
+  // The output to put a new layer surface on: the game's, until the
+  // compositor has closed a surface on it; from then on the compositor
+  // chooses (an output may go away or just be switched off).
+  wl_output* output_for_surfaces() const { return surfaces_closed_ ? nullptr : output_; }
+  void SurfacesClosed() { surfaces_closed_ = true; }
   xdg_wm_base* wm_base() const { return wm_base_; }
   zwlr_layer_shell_v1* layer_shell() const { return layer_shell_; }
   // The output's scale factor (device pixels per surface pixel).
@@ -108,8 +114,14 @@ class Display {
   static void ProbeClosed(void* data, zwlr_layer_surface_v1* surface);
 
  private:
+  struct OutputGlobal {
+    uint32_t name, version;
+  };
   Display() = default;
   bool Bind(std::string* why);
+  void BindOutput(const OutputGlobal& global);
+  void MakeProbe();
+  void DropProbe();
   void ShowArrow(uint32_t serial);
   void ProbeUsableArea();
 
@@ -124,6 +136,8 @@ class Display {
   wl_keyboard* keyboard_ = nullptr;
   wl_output* output_ = nullptr;
   uint32_t output_name_ = 0;
+  std::vector<OutputGlobal> outputs_;  // as the compositor named them
+  bool surfaces_closed_ = false;
   xdg_wm_base* wm_base_ = nullptr;
   zwlr_layer_shell_v1* layer_shell_ = nullptr;
   int scale_ = 1;
@@ -135,6 +149,7 @@ class Display {
   zwlr_layer_surface_v1* probe_layer_ = nullptr;
   wl_buffer* probe_buffer_ = nullptr;
   bool probe_configured_ = false;
+  bool probe_mapped_ = false;
   int usable_width_ = 0, usable_height_ = 0;
 
   wl_cursor_theme* cursor_theme_ = nullptr;

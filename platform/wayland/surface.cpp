@@ -126,7 +126,7 @@ Stage::~Stage() { Destroy(); }
 void Stage::Create() {
   static const zwlr_layer_surface_v1_listener listener = {Configure, Closed};
   surface_ = wl_compositor_create_surface(display_.compositor());
-  layer_ = zwlr_layer_shell_v1_get_layer_surface(display_.layer_shell(), surface_, display_.output(),
+  layer_ = zwlr_layer_shell_v1_get_layer_surface(display_.layer_shell(), surface_, display_.output_for_surfaces(),
                                                  ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "seesaw-troupe");
   zwlr_layer_surface_v1_add_listener(layer_, &listener, this);
   zwlr_layer_surface_v1_set_anchor(layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
@@ -167,8 +167,10 @@ void Stage::Configure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial,
 }
 
 void Stage::Closed(void* data, zwlr_layer_surface_v1*) {
-  // The output went; the stage comes back on the output named first.
-  static_cast<Stage*>(data)->closed_ = true;
+  // Its output went or was switched off: the backend makes a new stage.
+  Stage* s = static_cast<Stage*>(data);
+  s->closed_ = true;
+  s->display_.SurfacesClosed();
 }
 
 void Stage::Synced(void* data, wl_callback* callback, uint32_t) {
@@ -183,14 +185,7 @@ void Stage::Synced(void* data, wl_callback* callback, uint32_t) {
 }
 
 void Stage::Commit() {
-  if (closed_) {
-    // Its subsurfaces went with it: they are made again on the new one
-    // by whoever owns them; here the stage itself returns.
-    Destroy();
-    Create();
-    return;
-  }
-  if (!configured_ || !changed_) return;
+  if (closed_ || !configured_ || !changed_) return;
   if (!pixel_) {
     pixel_ = MakeTransparentPixel(display_);
     wl_surface_attach(surface_, pixel_, 0, 0);

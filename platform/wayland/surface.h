@@ -106,6 +106,9 @@ class Stage {
   // anything (Changed), once the compositor has configured the stage.
   void Commit();
   void Changed() { changed_ = true; }
+  // The compositor closed it (its output went): it shows nothing more, and
+  // a new stage with new forms takes its place.
+  bool closed() const { return closed_; }
   // Takes the pointer wherever no form does, over the usable area of that
   // size (while a button is held), or nowhere; true when that changed.
   bool TakePointer(bool everywhere, int width, int height);
