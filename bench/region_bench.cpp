@@ -327,10 +327,17 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 5;
+  // Many short rounds: the two sides of a pair are timed a fraction of a
+  // second apart, and the median ratio shrugs off the rounds that other
+  // load on the machine spoilt. --rounds=N sets their number; the
+  // benchmark library's own --benchmark_min_time, when given, the time of
+  // each side.
+  int rounds = 11;
+  double min_time = 0.1;
   std::regex filter(".");
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--benchmark_filter=", 19) == 0) filter = std::regex(argv[i] + 19);
+    if (std::strncmp(argv[i], "--benchmark_min_time=", 21) == 0) min_time = 0;
     if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
       rounds = std::max(1, std::atoi(argv[i] + 9));
       std::copy(argv + i + 1, argv + argc, argv + i);
@@ -359,11 +366,12 @@ int main(int argc, char** argv) {
   }
   for (const Case& c : cases) {
     for (const auto& [side, run] : {std::pair{"/engine", &c.engine}, std::pair{"/pixman", &c.pixman}}) {
-      benchmark::RegisterBenchmark((c.name + side).c_str(),
-                                   [run = *run](benchmark::State& state) {
-                                     for (auto _ : state) run(nullptr);
-                                   })
-          ->Unit(benchmark::kMicrosecond);
+      benchmark::internal::Benchmark* bench = benchmark::RegisterBenchmark(
+          (c.name + side).c_str(), [run = *run](benchmark::State& state) {
+            for (auto _ : state) run(nullptr);
+          });
+      bench->Unit(benchmark::kMicrosecond);
+      if (min_time > 0) bench->MinTime(min_time);
     }
   }
   CollectingReporter reporter;
