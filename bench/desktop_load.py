@@ -5,7 +5,14 @@ a 1280x800 virtual screen (Xvfb). The game idle with an empty stack, the
 game with a full stack of 100 swaying (also under a compositor, xcompmgr,
 whose CPU counts with the X server's), and two small desktop toys as peers.
 
-  desktop_load.py --program seesaw-troupe --fullstack seesaw-fullstack [--seconds 20]
+  desktop_load.py --program seesaw-troupe --fullstack seesaw-fullstack [--seconds 20] [--runs 3]
+
+Each run has a fresh X server. Where the machine has cores enough, the
+program, its X server and the compositor each run pinned to a core of their
+own (taskset), so that neither waits for the other nor moves between cores
+mid-run; the runs of every case take turns, so that a load on the machine
+that comes and goes weighs on all of them alike. Printed: min / median / max
+of the runs.
 
 CPU is the growth of utime + stime in /proc/<pid>/stat over the stretch
 (clock ticks: at 100 a second and 20 s that is a resolution of 0.05% of a
@@ -16,6 +23,7 @@ import argparse
 import os
 import select
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -25,8 +33,23 @@ TICKS = os.sysconf("SC_CLK_TCK")
 
 # The goals, in % of one core and in MB.
 IDLE_PROGRAM_GOAL = 0.1
-SWAYING_TOGETHER_GOAL = 2.0
+SWAYING_PROGRAM_GOAL = 0.5          # the program alone, on a plain X server
+SWAYING_TOGETHER_GOAL = 1.5         # program and X server
+SWAYING_COMPOSITED_GOAL = 1.2       # program, X server and compositor
 RSS_GOAL_MB = 45
+
+
+def cores_to_pin():
+    """Cores for the program, the X server and the compositor, the last
+    ones this process may use, or Nones on a machine with fewer than 4."""
+    cores = sorted(os.sched_getaffinity(0))
+    if len(cores) < 4:
+        return None, None, None
+    return cores[-1], cores[-2], cores[-3]
+
+
+def pinned(argv, core):
+    return argv if core is None else ["taskset", "-c", str(core)] + argv
 
 
 def cpu_ticks(pid):
@@ -64,9 +87,9 @@ class Sample:
                 100 * (later.ns - self.ns) / 1e9 / seconds)
 
 
-def start_xvfb(work):
+def start_xvfb(work, core):
     read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x800x24",
+    xvfb = subprocess.Popen(pinned(["Xvfb"], core) + ["-displayfd", str(write_end), "-screen", "0", "1280x800x24",
                              "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,),
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
@@ -85,14 +108,15 @@ def start_xvfb(work):
 def measure(name, argv, copy, seconds, work, compositor=None):
     """Runs argv on a fresh screen, with the compositor when one is named;
     returns its figures."""
-    xvfb, display = start_xvfb(work)
+    program_core, server_core, compositor_core = cores_to_pin()
+    xvfb, display = start_xvfb(work, server_core)
     env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", HOME=work,
                XDG_CONFIG_HOME=work, XDG_RUNTIME_DIR=work)
     env.pop("WAYLAND_DISPLAY", None)
     program = composer = None
     try:
         if compositor:
-            composer = subprocess.Popen([tool(compositor)], env=env, stdin=subprocess.DEVNULL,
+            composer = subprocess.Popen(pinned([tool(compositor)], compositor_core), env=env, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             time.sleep(1)  # redirecting the screen before any window shows
         if argv:
@@ -100,7 +124,7 @@ def measure(name, argv, copy, seconds, work, compositor=None):
             if copy:  # the game's record file lies beside it
                 shutil.copy2(argv[0], folder)
                 argv = [os.path.join(folder, os.path.basename(argv[0]))] + argv[1:]
-            program = subprocess.Popen(argv, env=env, cwd=folder, stdin=subprocess.DEVNULL,
+            program = subprocess.Popen(pinned(argv, program_core), env=env, cwd=folder, stdin=subprocess.DEVNULL,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(4)  # started, shown, settled
         if program and program.poll() is not None:
@@ -134,13 +158,24 @@ def tool(name):
     return path
 
 
+def median_of(results, pick):
+    values = sorted(pick(r) for r in results)
+    return values[0], statistics.median(values), values[-1]
+
+
+def spread(values, width=6, digits=3):
+    low, mid, high = values
+    return f"{low:{width}.{digits}f} {mid:{width}.{digits}f} {high:{width}.{digits}f}"
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--fullstack", required=True)
     parser.add_argument("--seconds", type=float, default=20)
+    parser.add_argument("--runs", type=int, default=3)
     args = parser.parse_args()
-    runs = [
+    cases = [
         ("X server alone", None, False),
         ("seesaw-troupe, idle, empty stack", [args.program], True),
         ("seesaw-troupe, 100 stacked, swaying", [args.fullstack], True),
@@ -148,43 +183,58 @@ def main():
         ("xpenguins", [tool("xpenguins")], False),
         ("oneko", [tool("oneko")], False),
     ]
+    load_before = os.getloadavg()
+    runs = {name: [] for name, *_ in cases}
     with tempfile.TemporaryDirectory(prefix="seesaw-bench.") as work:
-        results = [measure(name, argv, copy, args.seconds, work, *rest) for name, argv, copy, *rest in runs]
+        for _ in range(args.runs):
+            for name, argv, copy, *rest in cases:
+                runs[name].append(measure(name, argv, copy, args.seconds, work, *rest))
+    load_after = os.getloadavg()
 
-    print(f"\nCPU in % of one core over {args.seconds:g} s on a 1280x800 Xvfb screen "
-          f"(stat ticks / scheduler time), resident memory of the program:")
-    print(f"  {'':38} {'program':>15} {'X server':>15} {'together':>9} {'VmRSS':>9}"
+    program_core, server_core, compositor_core = cores_to_pin()
+    where = (f"pinned: program on core {program_core}, X server on {server_core}, compositor on {compositor_core}"
+             if program_core is not None else "not pinned (fewer than 4 cores)")
+    print(f"\nCPU in % of one core over {args.seconds:g} s on a 1280x800 Xvfb screen, scheduler time of every "
+          f"thread, min / median / max of {args.runs} runs; {where}; machine load (1 min) "
+          f"{load_before[0]:.1f} before, {load_after[0]:.1f} after on {os.cpu_count()} cores.")
+    print(f"  {'':38} {'program':>20} {'X server':>20} {'together':>20} {'VmRSS':>8}"
           "   (under xcompmgr the X server's column holds xcompmgr too)")
-    for r in results:
-        (pt, ps), (st, ss) = r["program"], r["server"]
-        print(f"  {r['name']:38} {pt:6.2f} /{ps:6.3f} {st:6.2f} /{ss:6.3f} {ps + ss:9.3f} {r['rss']:7.1f}MB")
+    base = statistics.median(r["server"][1] for r in runs["X server alone"])
+    figures = {}
+    for name, *_ in cases:
+        results = runs[name]
+        program = median_of(results, lambda r: r["program"][1])
+        server = median_of(results, lambda r: r["server"][1])
+        together = median_of(results, lambda r: r["program"][1] + r["server"][1] - base)
+        rss = max(r["rss"] for r in results)
+        figures[name] = {"program": program, "server": server, "together": together, "rss": rss}
+        print(f"  {name:38} {spread(program)} {spread(server)} {spread(together)} {rss:6.1f}MB")
 
-    by = {r["name"]: r for r in results}
-    idle, full = by["seesaw-troupe, idle, empty stack"], by["seesaw-troupe, 100 stacked, swaying"]
-    base = by["X server alone"]["server"][1]
+    idle, full = figures["seesaw-troupe, idle, empty stack"], figures["seesaw-troupe, 100 stacked, swaying"]
+    composited = figures["the same under xcompmgr"]
 
     def ratio(a, b):
         return f"{a / b:.2f}x" if b > 0 else "-"
 
-    print("\nRatios (scheduler time):")
+    print("\nRatios (medians):")
     for peer in ("oneko", "xpenguins"):
-        p = by[peer]
-        print(f"  idle game / {peer}: program {ratio(idle['program'][1], p['program'][1])}, "
-              f"X server {ratio(idle['server'][1] - base, p['server'][1] - base)}; "
+        p = figures[peer]
+        print(f"  idle game / {peer}: program {ratio(idle['program'][1], p['program'][1])}; "
               f"swaying 100 / {peer}: program {ratio(full['program'][1], p['program'][1])}, "
-              f"X server {ratio(full['server'][1] - base, p['server'][1] - base)}")
+              f"together {ratio(full['together'][1], p['together'][1])}")
 
-    together = full["program"][1] + full["server"][1] - base
-    composited = by["the same under xcompmgr"]
-    composited_together = composited["program"][1] + composited["server"][1] - base
-    print("\nGoals:")
-    print(f"  idle program below {IDLE_PROGRAM_GOAL}%: {idle['program'][1]:.3f}%"
-          f" ({'met' if idle['program'][1] < IDLE_PROGRAM_GOAL else 'NOT met'})")
+    def verdict(value, goal):
+        return f"{value:.3f}% ({'met' if value <= goal else 'NOT met'})"
+
+    print("\nGoals (medians):")
+    print(f"  idle program below {IDLE_PROGRAM_GOAL}%: {verdict(idle['program'][1], IDLE_PROGRAM_GOAL)}")
     print(f"  idle X server not measurable: {idle['server'][1] - base:+.3f}% beside the server alone")
-    print(f"  swaying 100, program and server together below {SWAYING_TOGETHER_GOAL}%: {together:.2f}%"
-          f" ({'met' if together < SWAYING_TOGETHER_GOAL else 'NOT met'});"
-          f" under xcompmgr {composited_together:.2f}%"
-          f" ({'met' if composited_together < SWAYING_TOGETHER_GOAL else 'NOT met'})")
+    print(f"  swaying 100, the program at most {SWAYING_PROGRAM_GOAL}% on a plain X server: "
+          f"{verdict(full['program'][1], SWAYING_PROGRAM_GOAL)}")
+    print(f"  swaying 100, program and X server at most {SWAYING_TOGETHER_GOAL}%: "
+          f"{verdict(full['together'][1], SWAYING_TOGETHER_GOAL)}")
+    print(f"  swaying 100 under xcompmgr, program, X server and compositor at most {SWAYING_COMPOSITED_GOAL}%: "
+          f"{verdict(composited['together'][1], SWAYING_COMPOSITED_GOAL)}")
     worst = max(idle["rss"], full["rss"])
     print(f"  resident memory below {RSS_GOAL_MB} MB: {idle['rss']:.1f} MB idle, {full['rss']:.1f} MB with 100"
           f" ({'met' if worst < RSS_GOAL_MB else 'NOT met'})")

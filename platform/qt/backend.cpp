@@ -137,6 +137,7 @@ Backend::Backend()
   wake_.setSingleShot(true);
   wake_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&wake_, &QTimer::timeout, [this] { timers_.Woken(); });
+  WatchCompositor([this] { CompositorChanged(); });
   // What can show of a form depends on where the screens are.
   if (QScreen* screen = Screen())
     QObject::connect(screen, &QScreen::virtualGeometryChanged, &wake_, [this] {
@@ -296,7 +297,7 @@ QWidget* Backend::EnsureWidget(Window& w) {
   if (w.kind == Window::Kind::Dialog)
     widget = new DialogWidget(*this, w.hwnd, *w.form);
   else
-    widget = new FormWidget(*this, w.hwnd);
+    widget = new FormWidget(*this, w.hwnd, Composited());
   native->widget = widget;
   widget->setWindowTitle(QString::fromStdString(w.caption));
   ApplyView(w);
@@ -390,12 +391,58 @@ QRect ChangedBox(const std::optional<std::vector<Rect>>& a, const std::optional<
 }  // namespace
 
 void Backend::SendShape(Native& native, QWidget& widget, const Shape& shape) {
+  // Where a compositor draws the window from its pixels, transparent
+  // outside the outline, the outline need only take the pointer: a new
+  // input shape costs the server nothing beyond keeping it, a new bounding
+  // shape a repaint of all that it uncovers.
+  auto* form = dynamic_cast<FormWidget*>(&widget);
+  const bool input_only = form && form->HasAlpha() && Composited();
+  const bool same_window = widget.winId() == native.shaped;
   // Re-shaping costs the X server time in proportion to the rectangles:
   // a shape handed over again unchanged is not sent.
-  if (shape == native.shape && widget.winId() == native.shaped) return;
-  SetShape(widget, ShapeKind::Bounding, shape);
+  if (shape == native.shape && same_window && input_only == native.input_only) return;
+  if (same_window && input_only != native.input_only)
+    SetShape(widget, input_only ? ShapeKind::Bounding : ShapeKind::Input, std::nullopt);
+  SetShape(widget, input_only ? ShapeKind::Input : ShapeKind::Bounding, shape);
   native.shape = shape;
   native.shaped = widget.winId();
+  native.input_only = input_only;
+}
+
+void Backend::CompositorChanged() {
+  // Not while a window is dragged: it holds the pointer.
+  if (drag_) {
+    compositor_changed_ = true;
+    return;
+  }
+  compositor_changed_ = false;
+  const bool composited = Composited();
+  bool remade = false;
+  for (Window* w : detail::StackingOrder()) {
+    Native* native = NativeOf(*w);
+    auto* form = native ? dynamic_cast<FormWidget*>(native->widget.data()) : nullptr;
+    if (!form) continue;
+    if (form->HasAlpha() != composited) {
+      // The visual is the X window's for good: a new window takes its place.
+      const bool shown = form->isVisible();
+      form->Detach();
+      form->hide();
+      form->deleteLater();
+      *native = Native{};
+      EnsureWidget(*w);
+      if (shown) ShowWidget(*w, false);
+      remade = true;
+      continue;
+    }
+    SendShape(*native, *form, native->target);
+    // What lay outside the old bounding shape was never kept.
+    form->Resend();
+  }
+  // New windows go on top when shown: back to the order of the records.
+  if (remade)
+    for (Window* w : detail::StackingOrder())
+      if (Native* native = NativeOf(*w); native && native->widget && native->widget->isVisible()) native->widget->raise();
+  FlushX();
 }
 
 void Backend::Reshape(Native& native, QWidget& widget, Shape shape, bool moved_in_form) {
@@ -430,6 +477,11 @@ bool Backend::PaintBegins(HWND window) {
   Window* w = detail::WindowFromHandle(window);
   Native* native = w ? NativeOf(*w) : nullptr;
   if (!native || !native->widget || native->shape == native->target) return false;
+  // An input shape only is not seen: no one can see it before the pixels.
+  if (native->input_only && Composited()) {
+    SendShape(*native, *native->widget, native->target);
+    return false;
+  }
   GrabServer();
   SendShape(*native, *native->widget, native->target);
   return true;
@@ -619,6 +671,7 @@ void Backend::DragWindow(Window& w) {
   }
   drag_.reset();
   if (widget) widget->releaseMouse();
+  if (compositor_changed_) CompositorChanged();
 }
 
 MenuItem* Backend::PopupMenu(MenuItem& menu, Window& owner) {

@@ -12,12 +12,17 @@
 //    stay as they are; the widget paints and reads the pointer with the
 //    offset. A screen-sized stack window so needs no screen-sized window
 //    and backing store, and the server no screen-sized clipping;
-//  - a borderless form is painted transparent outside its outline (for
-//    compositors that draw windows whole, ignoring X shapes: XWayland on
-//    wlroots and weston), and its outline is its X window's bounding shape.
-//    The outline goes to the server with the next repaint (PaintBegins,
-//    PaintEnded): no one ever sees a pixel inside it that is not painted
-//    yet, nor one left outside it;
+//  - where a compositor draws the screen from the windows' pixels (x11.h
+//    Composited: XWayland, or a compositing manager running), a borderless
+//    form's X window is 32-bit, transparent outside its outline (compositors
+//    that ignore X shapes, XWayland on wlroots and weston, draw it whole),
+//    and the outline is only its input shape. Elsewhere the window has the
+//    screen's depth and the outline is its bounding shape, which goes to the
+//    server with the next repaint (PaintBegins, PaintEnded): no one ever
+//    sees a pixel inside it that is not painted yet. A compositor that
+//    comes or goes is followed: the windows are made again for it;
+//  - a borderless form sends its pixels itself, only those an invalidated
+//    area may have changed (shown.h), all of a repaint in one go;
 //  - picture boxes have no widget: the top-level window paints them;
 //  - timers are precise QTimers; the nested loops (drag, pop-up menu, modal
 //    form) are Qt's event loop run from inside the handler that asked.
@@ -105,6 +110,7 @@ class Backend final : public Driver, public WidgetHost {
     QRect view;
     Shape shape;     // what the widget's X window was last given
     WId shaped = 0;  // the X window that got it
+    bool input_only = false;  // as its input shape only (SendShape)
     Shape target;    // the outline's, sent with the next repaint
   };
   struct DragState {
@@ -125,6 +131,8 @@ class Backend final : public Driver, public WidgetHost {
   // Gives the widget `shape`, in the order described above.
   void Reshape(Native& native, QWidget& widget, Shape shape, bool moved_in_form);
   void SendShape(Native& native, QWidget& widget, const Shape& shape);
+  // A compositor came or went: the outlines go as the other kind of shape.
+  void CompositorChanged();
   void ShowWidget(Window& w, bool modal);
   static QRect SizeOf(const Window& w);  // its own pixels
   // Repaints `area` (the window's own pixels) wherever it shows.
@@ -139,6 +147,7 @@ class Backend final : public Driver, public WidgetHost {
   std::vector<ModalRun*> modal_runs_;
   QPoint last_pointer_;  // of the last mouse event that reached a window
   Rect dialog_frame_;    // what the window manager last put around a dialog
+  bool compositor_changed_ = false;  // during a drag, followed after it
 };
 
 // The running executable's path, taken once: a program replaced, renamed or

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cstdlib>
 
@@ -157,30 +158,69 @@ void PaintWindow(QPainter& painter, const Window& w, const QRect& area) {
 
 // ------------------------------------------------------------- FormWidget
 
-FormWidget::FormWidget(WidgetHost& backend, HWND window)
+FormWidget::FormWidget(WidgetHost& backend, HWND window, bool alpha)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::X11BypassWindowManagerHint |
                            Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
       backend_(backend),
-      window_(window) {
+      window_(window),
+      alpha_(alpha),
+      sends_pixels_(WindowsTakeWords()) {
   setAttribute(Qt::WA_ShowWithoutActivating);
-  // An alpha channel: the paint makes what it repaints transparent and
-  // fills in only what the outline shows.
-  setAttribute(Qt::WA_TranslucentBackground);
+  // An alpha channel: what the outline does not show is transparent.
+  if (alpha) setAttribute(Qt::WA_TranslucentBackground);
+  // No backing store: the paint sends the pixels itself.
+  if (sends_pixels_) {
+    setAttribute(Qt::WA_PaintOnScreen);
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
   // Moves without a button held reach the form too.
   setMouseTracking(true);
 }
 
+void FormWidget::SetOrigin(QPoint origin) {
+  // The window's pixels now stand for other pixels of the form.
+  if (origin != origin_) shown_.Reset(size() * Ratio());
+  origin_ = origin;
+}
+
+void FormWidget::Resend() {
+  shown_.Reset(size() * Ratio());
+  update();
+}
+
+int FormWidget::Ratio() const { return std::max(1, qRound(devicePixelRatioF())); }
+
 bool FormWidget::event(QEvent* event) {
-  // Qt paints the dirty part and sends it to the server inside this.
-  const bool reshaping = event->type() == QEvent::UpdateRequest && window_ != 0 && backend_.PaintBegins(window_);
+  const QEvent::Type type = event->type();
+  if ((type != QEvent::UpdateRequest && type != QEvent::Paint) || painting_) return QWidget::event(event);
+  // Qt paints the dirty part inside this (the paint of an update comes
+  // inside the update). What was sent goes to the server together: the
+  // new outline, if any, before the pixels inside it.
+  painting_ = true;
+  const bool reshaping = type == QEvent::UpdateRequest && window_ != 0 && backend_.PaintBegins(window_);
   const bool handled = QWidget::event(event);
-  if (reshaping) backend_.PaintEnded(window_);
+  painting_ = false;
+  if (reshaping)
+    backend_.PaintEnded(window_);
+  else
+    FlushX();
   return handled;
 }
 
 void FormWidget::paintEvent(QPaintEvent* event) {
   Window* w = detail::WindowFromHandle(window_);
   if (!w) return;
+  if (sends_pixels_) {
+    if (winId() != depth_of_) {
+      depth_ = WindowDepth(*this);
+      depth_of_ = winId();
+    }
+    if (!TakesWords(depth_)) return;
+    // A new size: what the server keeps of the old is not relied on.
+    if (shown_.Size() != size() * Ratio()) shown_.Reset(size() * Ratio());
+    for (const QRect& area : event->region()) shown_.Refresh(*this, depth_, *w, origin_, Ratio(), area);
+    return;
+  }
   QPainter painter(this);
   painter.translate(-origin_);
   const QRect area = event->rect().translated(origin_);
@@ -191,6 +231,25 @@ void FormWidget::paintEvent(QPaintEvent* event) {
   if (shows.isEmpty()) return;
   painter.setClipRegion(shows);
   PaintWindow(painter, *w, area);
+}
+
+bool FormWidget::nativeEvent(const QByteArray& type, void* message, qintptr* result) {
+  if (type == "xcb_generic_event_t") {
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) == XCB_EXPOSE && sends_pixels_) {
+      const auto* expose = static_cast<const xcb_expose_event_t*>(message);
+      const QRect box(expose->x, expose->y, expose->width, expose->height);
+      // Already painted over since: Qt need not hear of it. The first
+      // exposure of a window always reaches Qt, which paints only exposed
+      // windows.
+      if (windowHandle() && windowHandle()->isExposed() && shown_.SentSince(box, expose->sequence)) {
+        *result = 0;
+        return true;
+      }
+      shown_.Forget(box);
+    }
+  }
+  return QWidget::nativeEvent(type, message, result);
 }
 
 void FormWidget::mousePressEvent(QMouseEvent* event) {

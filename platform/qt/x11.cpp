@@ -4,11 +4,16 @@
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h>
 
+#include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
+#include <QRect>
 #include <QWidget>
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 namespace platform::qt {
@@ -71,6 +76,118 @@ void Send(xcb_connection_t* connection, uint8_t minor_opcode, struct iovec* part
 // Logical pixels to the device pixels of the window; Qt scales by whole
 // numbers here (see RunProgram), so each edge lands on a device pixel.
 int16_t Device(int32_t v, qreal ratio) { return static_cast<int16_t>(std::lround(v * ratio)); }
+
+// The XFIXES extension's requests and event, as its protocol lays them
+// out: the program hears of a selection's owner changing through it.
+xcb_extension_t xfixes_extension = {"XFIXES", 0};
+constexpr uint8_t kXFixesQueryVersion = 0, kXFixesSelectSelectionInput = 2;
+constexpr uint32_t kSelectionOwnerChanges = 1 | 2 | 4;  // a new owner, its window gone, its client gone
+
+struct XFixesQueryVersionRequest {
+  uint8_t major_opcode, minor_opcode;
+  uint16_t length;
+  uint32_t major_version, minor_version;
+};
+
+struct XFixesSelectSelectionInputRequest {
+  uint8_t major_opcode, minor_opcode;
+  uint16_t length;
+  uint32_t window, selection, event_mask;
+};
+
+struct XFixesSelectionNotifyEvent {
+  uint8_t response_type, subtype;
+  uint16_t sequence;
+  uint32_t window, owner, selection, timestamp, selection_timestamp;
+};
+
+void SendXFixes(xcb_connection_t* connection, uint8_t minor_opcode, void* request, size_t size, bool reply) {
+  struct iovec parts[4] = {};
+  parts[2] = {request, size};
+  xcb_protocol_request_t protocol = {2, &xfixes_extension, minor_opcode, reply ? uint8_t{1} : uint8_t{0}};
+  unsigned int sequence = xcb_send_request(connection, reply ? XCB_REQUEST_CHECKED : 0, parts + 2, &protocol);
+  // The version must be agreed on before the extension's other requests;
+  // Qt agrees on its own, but may not have yet.
+  if (reply) std::free(xcb_wait_for_reply(connection, sequence, nullptr));
+}
+
+// Who owns the compositing manager's selection, followed through XFIXES's
+// events as they pass through Qt's event loop.
+class CompositorWatch final : public QAbstractNativeEventFilter {
+ public:
+  explicit CompositorWatch(xcb_connection_t* connection) {
+    int screen = 0;
+    char* host = nullptr;
+    int display = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &screen) == 0) screen = 0;
+    std::free(host);
+    selection_ = Atom(connection, ("_NET_WM_CM_S" + std::to_string(screen)).c_str());
+    xcb_get_selection_owner_reply_t* owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection_), nullptr);
+    owned_ = owner && owner->owner != XCB_NONE;
+    std::free(owner);
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection, &xfixes_extension);
+    if (!xfixes || !xfixes->present || selection_ == XCB_ATOM_NONE) return;
+    notify_ = xfixes->first_event;
+    XFixesQueryVersionRequest version{0, 0, 0, 5, 0};
+    SendXFixes(connection, kXFixesQueryVersion, &version, sizeof version, true);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    XFixesSelectSelectionInputRequest watch{0, 0, 0, root, selection_, kSelectionOwnerChanges};
+    SendXFixes(connection, kXFixesSelectSelectionInput, &watch, sizeof watch, false);
+    xcb_flush(connection);
+    qGuiApp->installNativeEventFilter(this);
+  }
+
+  bool Owned() const { return owned_; }
+  void OnChange(std::function<void()> changed) { changed_ = std::move(changed); }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const XFixesSelectionNotifyEvent*>(message);
+    if ((event->response_type & 0x7f) != notify_ || event->selection != selection_) return false;
+    const bool owned = event->subtype == 0 && event->owner != XCB_NONE;
+    if (owned != owned_) {
+      owned_ = owned;
+      if (changed_) changed_();
+    }
+    return false;
+  }
+
+ private:
+  xcb_atom_t selection_ = XCB_ATOM_NONE;
+  uint8_t notify_ = 0;  // 0: not watched
+  bool owned_ = false;
+  std::function<void()> changed_;
+};
+
+CompositorWatch* Watch() {
+  static CompositorWatch* watch = [] {
+    xcb_connection_t* connection = Connection();
+    return connection ? new CompositorWatch(connection) : nullptr;
+  }();
+  return watch;
+}
+
+// The pixmap format the server keeps pixels of `depth` in.
+const xcb_format_t* FormatOf(xcb_connection_t* connection, int depth) {
+  const xcb_setup_t* setup = xcb_get_setup(connection);
+  const xcb_format_t* format = xcb_setup_pixmap_formats(setup);
+  for (int i = 0, n = xcb_setup_pixmap_formats_length(setup); i < n; ++i)
+    if (format[i].depth == depth) return &format[i];
+  return nullptr;
+}
+
+// One graphics context for each depth serves every window of that depth.
+xcb_gcontext_t ContextFor(xcb_connection_t* connection, xcb_window_t window, int depth) {
+  static std::map<int, xcb_gcontext_t> contexts;
+  auto [it, added] = contexts.try_emplace(depth, 0);
+  if (added) {
+    it->second = xcb_generate_id(connection);
+    const uint32_t no_exposures = 0;
+    xcb_create_gc(connection, it->second, window, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
+  }
+  return it->second;
+}
 
 }  // namespace
 
@@ -213,6 +330,71 @@ void SetShape(QWidget& window, ShapeKind kind, const std::optional<std::vector<R
   parts[4] = {device.data(), device.size() * sizeof(xcb_rectangle_t)};
   parts[5] = {nullptr, 0};
   Send(connection, kShapeRectangles, parts, 4);
+}
+
+bool Composited() {
+  if (IsXWayland()) return true;
+  CompositorWatch* watch = Watch();
+  return watch && watch->Owned();
+}
+
+void WatchCompositor(std::function<void()> changed) {
+  if (CompositorWatch* watch = Watch()) watch->OnChange(std::move(changed));
+}
+
+int WindowDepth(QWidget& window) {
+  xcb_connection_t* connection = Connection();
+  if (!connection) return 0;
+  xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(
+      connection, xcb_get_geometry(connection, static_cast<xcb_window_t>(window.winId())), nullptr);
+  const int depth = geometry ? geometry->depth : 0;
+  std::free(geometry);
+  return depth;
+}
+
+bool TakesWords(int depth) {
+  xcb_connection_t* connection = Connection();
+  if (!connection || (depth != 24 && depth != 32)) return false;
+  const xcb_format_t* format = FormatOf(connection, depth);
+  const bool little_endian = std::endian::native == std::endian::little;
+  const uint8_t order = xcb_get_setup(connection)->image_byte_order;
+  return format && format->bits_per_pixel == 32 &&
+         order == (little_endian ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST);
+}
+
+bool WindowsTakeWords() {
+  xcb_connection_t* connection = Connection();
+  if (!connection) return false;
+  const int depth = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root_depth;
+  return TakesWords(depth) && (!FormatOf(connection, 32) || TakesWords(32));
+}
+
+uint16_t PutPixels(QWidget& window, int depth, const QRect& box, const uint32_t* first, int stride) {
+  xcb_connection_t* connection = Connection();
+  if (!connection || box.isEmpty()) return 0;
+  const auto id = static_cast<xcb_window_t>(window.winId());
+  const xcb_gcontext_t context = ContextFor(connection, id, depth);
+  // The largest request, in 4-byte units, less the request's own 24 bytes.
+  const uint64_t limit = uint64_t{xcb_get_maximum_request_length(connection)} * 4 - 24;
+  const int rows_per_request = static_cast<int>(std::max<uint64_t>(1, limit / (uint64_t{4} * box.width())));
+  std::vector<uint32_t> rows;
+  unsigned int sequence = 0;
+  for (int top = 0; top < box.height(); top += rows_per_request) {
+    const int height = std::min(rows_per_request, box.height() - top);
+    const uint32_t* data = first + static_cast<size_t>(top) * stride;
+    // Rows that are not next to each other in memory are gathered first.
+    if (stride != box.width()) {
+      rows.resize(static_cast<size_t>(height) * box.width());
+      for (int y = 0; y < height; ++y)
+        std::copy_n(data + static_cast<size_t>(y) * stride, box.width(), rows.data() + static_cast<size_t>(y) * box.width());
+      data = rows.data();
+    }
+    sequence = xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, id, context, static_cast<uint16_t>(box.width()),
+                  static_cast<uint16_t>(height), static_cast<int16_t>(box.left()),
+                  static_cast<int16_t>(box.top() + top), 0, static_cast<uint8_t>(depth),
+                  static_cast<uint32_t>(height) * box.width() * 4, reinterpret_cast<const uint8_t*>(data)).sequence;
+  }
+  return static_cast<uint16_t>(sequence);
 }
 
 }  // namespace platform::qt

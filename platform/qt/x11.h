@@ -2,11 +2,14 @@
 // Everything else goes through Qt. Internal to platform/qt/.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "platform/regions.h"
 
+class QRect;
 class QWidget;
 
 namespace platform::qt {
@@ -64,5 +67,31 @@ enum class ShapeKind { Bounding, Input };
 // it; Qt's own mask would sort it, and cut every later flush of the window
 // into as many pieces as it has rectangles.
 void SetShape(QWidget& window, ShapeKind kind, const std::optional<std::vector<Rect>>& rects);
+
+// Whether what shows on the screen is drawn by a compositor from each
+// window's own pixels: on XWayland always, elsewhere while a compositing
+// manager owns the _NET_WM_CM_S<screen> selection. Such a window shows
+// through its transparency, and its outline need only take the pointer.
+// Known without asking the server: the owner is watched from the first
+// call on, and `changed` runs (from the event loop) whenever it comes or
+// goes.
+bool Composited();
+void WatchCompositor(std::function<void()> changed);
+
+// The pixels of a window's X window, sent by the program itself as 32-bit
+// words 0xAARRGGBB (premultiplied; the alpha is ignored at depth 24) in
+// ZPixmap images. WindowDepth asks the server (a round trip): once for each
+// X window. TakesWords says whether the server keeps pixels of that depth
+// as such words in this machine's byte order; if not, the program leaves
+// the drawing to Qt.
+int WindowDepth(QWidget& window);
+bool TakesWords(int depth);
+// TakesWords for the screen's own depth and, where the server has it, 32.
+bool WindowsTakeWords();
+// Sends `box` (device pixels of the window) from `first`, its top-left
+// pixel, with rows `stride` words apart; cut into requests as large as the
+// server takes. Buffered, like every request here: FlushX sends them.
+// Returns the sequence number of the last request, as events carry it.
+uint16_t PutPixels(QWidget& window, int depth, const QRect& box, const uint32_t* first, int stride);
 
 }  // namespace platform::qt

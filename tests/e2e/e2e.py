@@ -341,13 +341,22 @@ class Session:
         return x, y, g.width, g.height
 
     def outline(self, win):
-        """The screen pixels of the window's bounding SHAPE, or None when it
-        has none (an unshaped window shows its whole rectangle)."""
+        """The screen pixels of the window's outline, or None when it has
+        none (it shows and takes the pointer in its whole rectangle). The
+        outline is the bounding SHAPE where the window has one, else its
+        input SHAPE: under a compositor a window transparent outside its
+        outline needs no bounding shape."""
         try:
-            if not win.shape_query_extents().bounding_shaped:
-                return None
             x, y = self.origin(win)
-            rects = win.shape_get_rectangles(xshape.SK.Bounding).rectangles
+            if win.shape_query_extents().bounding_shaped:
+                rects = win.shape_get_rectangles(xshape.SK.Bounding).rectangles
+            else:
+                rects = win.shape_get_rectangles(xshape.SK.Input).rectangles
+                g = win.get_geometry()
+                whole = len(rects) == 1 and (rects[0].x, rects[0].y, rects[0].width, rects[0].height) == (
+                    -g.border_width, -g.border_width, g.width + 2 * g.border_width, g.height + 2 * g.border_width)
+                if whole:
+                    return None
         except xerror.XError:
             return None
         out = set()

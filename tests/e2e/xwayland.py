@@ -2,8 +2,9 @@
 """On a Wayland desktop whose compositor draws X windows whole, ignoring
 their X shapes (sway, through XWayland): the seesaw, the performer and the
 weight show as their shapes, with their pictures, and the desktop shows
-around them inside their windows' rectangles; after a throw the stacked
-performer stands with the desktop around it."""
+around them inside their windows' rectangles; the tipped seesaw shows one
+plank, the desktop where the other was; after a throw the stacked performer
+stands with the desktop around it."""
 
 import e2e
 import game
@@ -56,12 +57,29 @@ def scenario(session, args):
     # flies off and lands.
     game.throw(session, layout)
     game.wait_tipped(session, layout, wins)
+    # Tipped, the seesaw shows its right plank only: the pixels of the left
+    # one left its outline and show the desktop again. Looked at once the
+    # performer has flown up out of the seesaw's window; the weight lies on
+    # the raised end.
+    seesaw = session.geometry(wins["Form1"])
+    weight = session.outline(wins["Form4"]) or set()
+    image = e2e.wait_for("the tipped seesaw painted, the performer flown off it",
+                         lambda: not overlap(session.geometry(wins["Form2"]), seesaw)
+                         and painted(desk, layout, shapes.SEESAW_TIPPED_PICTURE, "tipped"), 10)
+    weight |= session.outline(wins["Form4"]) or set()
+    check_cut_out(image, "the tipped seesaw", shapes.SEESAW_RIGHT_DOWN, layout.seesaw, seesaw,
+                  shapes.SEESAW_TIPPED_PICTURE, weight)
     stack, origin = game.wait_stack_started(session, layout)
     game.wait_idle(session, layout, wins)
     image = e2e.wait_for("the seesaw back on its left end", lambda: painted(desk, layout), 10)
     x, y, w, h = session.geometry(stack)
     check_cut_out(image, "the stack", shapes.PERFORMER_STACKED, origin, (x, y, w, min(h, 800 - y)))
     program.check_alive()
+
+
+def overlap(a, b):
+    """Whether two rectangles (x, y, w, h) share a pixel."""
+    return a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and a[1] < b[1] + b[3] and b[1] < a[1] + a[3]
 
 
 def painted(desk, layout, picture=shapes.SEESAW_PICTURE, name="start"):
