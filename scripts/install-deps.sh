@@ -11,9 +11,10 @@ build=(cmake g++ make pkg-config libpng-dev qt6-base-dev libwayland-dev wayland-
 fonts=(fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2)
 desktop=(xvfb xauth xdotool x11-utils imagemagick)
 # A Wayland desktop for the end-to-end tests: sway headless with XWayland,
-# grim for its screenshots, xhost to let the tests' user into XWayland.
+# grim for its screenshots, xhost to let the tests' user into XWayland; a
+# compositing manager on X.
 test=(libgtest-dev libgmock-dev python3-xlib openbox tint2 clang libclang-rt-14-dev
-      sway swaybg xwayland grim x11-xserver-utils)
+      sway swaybg xwayland grim x11-xserver-utils xcompmgr)
 bench=(libbenchmark-dev libpixman-1-dev python3 xpenguins oneko xcompmgr python3-xlib sway swaybg xwayland grim
        x11-xserver-utils)
 # The Windows program: the cross compiler and ImageMagick for its icon, and

@@ -204,6 +204,15 @@ class Session:
                                       f"Xft.dpi:\t{dpi}\n".encode())
             self.x.sync()
         self.size = (width, height)
+        if getattr(self.args, "compositor", False):
+            self.start_compositor()
+
+    def start_compositor(self):
+        """xcompmgr, a compositing manager: it draws the screen from the
+        windows' pixels. Returns once it owns the manager's selection."""
+        self.spawn(["xcompmgr"], "xcompmgr.log")
+        selection = self.atom(f"_NET_WM_CM_S{self.x.get_default_screen()}")
+        wait_for("xcompmgr", lambda: self.x.get_selection_owner(selection) != X.NONE, 15)
 
     def connect_x(self, name, wait=0):
         """Takes the X server of that display name as the session's, waiting
@@ -532,6 +541,8 @@ def run(scenario, add_arguments=None):
     parser.add_argument("--program", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--artifacts")
+    parser.add_argument("--compositor", action="store_true",
+                        help="a compositing manager (xcompmgr) on the screen")
     if add_arguments:
         add_arguments(parser)
     args = parser.parse_args()
