@@ -8,6 +8,7 @@
 #include "platform/region_engine.h"
 #include "platform/sim/desktop.h"
 #include "platform/system.h"
+#include "rgn/frm_RGN_Picture.h"
 #include "rgn/mod_RGN_Data.h"
 #include "rgn/mod_RGN_Proc.h"
 #include "rgn/mod_RGN_UserFunction.h"
@@ -189,6 +190,41 @@ TEST_F(Shaping, SetRGNWindowSizesCutsClearsAndPaints) {
   EXPECT_EQ(cleared.Count(ToPixel(RGB(1, 2, 3))), cleared.Width() * cleared.Height());
   DeleteObject(outline);
   DeleteObject(shape);
+}
+
+TEST_F(Shaping, PaintingLeavesNoClipAndNoRegionBehind) {
+  Form form({.name = "Seesaw", .back_color = RGB(1, 2, 3)});
+  SetRGNWindow(5, form, true);
+  EXPECT_EQ(LiveRegionCount(), 1u) << "only the window's outline";
+  // Row 0 lies outside the seesaw's shape: a line drawn there afterwards
+  // is not clipped away.
+  form.Line(0, 0, 1350, 0, RGB(9, 9, 9));
+  const Raster& image = form.NativeWindow().image;
+  for (int x = 0; x < 90; ++x) EXPECT_EQ(image.At(x, 0), ToPixel(RGB(9, 9, 9))) << x;
+}
+
+TEST_F(Shaping, EveryBodyShapeIsPaintedWithItsPictureInsideItsOutline) {
+  mod_RGN_Data::LoadRGNTalkData();
+  for (int shape = 0; shape <= 8; ++shape) {
+    SCOPED_TRACE(shape);
+    Form form({.name = "Painted", .width = 1500, .height = 1500, .back_color = RGB(1, 2, 3)});
+    ApplyRGN(shape, form, 4, 0, 0, false);
+    const Picture& picture = *frm_RGN_Picture.pPicture(shape).GetPicture();
+    HRGN region = MakeRGN(shape, 0, 0);
+    Region inside = Region::FromRects(GetRegionRects(region));
+    DeleteObject(region);
+    const Raster& image = form.NativeWindow().image;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x) {
+        COLORREF expected = inside.Contains(x, y) ? picture.PixelColor(x, y) : RGB(1, 2, 3);
+        ASSERT_EQ(image.At(x, y), ToPixel(expected)) << x << "," << y;
+      }
+  }
+  // A talk part has no picture: nothing is painted.
+  Form form({.name = "Painted", .back_color = RGB(1, 2, 3)});
+  ASSERT_TRUE(desk.Call([&] { ApplyRGN(10000, form, 4, 0, 0, false); }));
+  const Raster& image = form.NativeWindow().image;
+  EXPECT_EQ(image.Count(ToPixel(RGB(1, 2, 3))), image.Width() * image.Height());
 }
 
 TEST_F(Shaping, ScreenUnits) {
