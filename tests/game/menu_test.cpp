@@ -135,6 +135,33 @@ TEST_F(Menu, ARecordBeatingBothIsWritten) {
   EXPECT_EQ(dir.Read(kProfile), "[SAVEDATA]\nMaxPlayer=5\n");
 }
 
+// A stack equal to the record read at start-up, or to the one stored
+// meanwhile, writes nothing: the file keeps its own text.
+TEST(MenuRecordEqual, AnEqualCountWritesNothing) {
+  struct Case {
+    const char* at_start;
+    const char* meanwhile;
+    int stack;
+  } cases[] = {{"5", "6.0", 6}, {"5", "3", 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.at_start) + " then " + c.meanwhile);
+    TempDir folder;
+    sim::Desktop run({.app_path = folder.Path()});
+    folder.Write(kProfile, std::string("[SAVEDATA]\nMaxPlayer=") + c.at_start + "\n");
+    PlayerCount = 0;
+    ASSERT_TRUE(run.Start(Form1));
+    folder.Write(kProfile, std::string("[SAVEDATA]\nMaxPlayer=") + c.meanwhile + "\n");
+    Form1.TopIndex = c.stack - 1;
+    ASSERT_TRUE(run.RunFor(kTick));
+    run.on_popup = [](MenuItem&) { return &frmMenu.mend; };
+    Rect seesaw = run.ScreenRect(Form1);
+    run.Click(seesaw.left + 45, seesaw.top + 10, vbRightButton);
+    run.RunFor(1000);
+    ASSERT_TRUE(run.Ended());
+    EXPECT_EQ(folder.Read(kProfile), std::string("[SAVEDATA]\nMaxPlayer=") + c.meanwhile + "\n");
+  }
+}
+
 TEST_F(Menu, EndingAnyOtherWayLeavesTheRecord) {
   StartWithProfile("[SAVEDATA]\nMaxPlayer=1\n");
   StackHolds(9);
