@@ -81,6 +81,14 @@ class Talk : public ::testing::Test {
     }
     return rows;
   }
+  // The drawing with a body `width` pixels wide instead of 20: the column at
+  // `body` repeated.
+  static std::vector<std::string> Stretched(std::vector<std::string> drawing, size_t body,
+                                            size_t width) {
+    for (std::string& row : drawing) row = row.substr(0, body) + std::string(width, row[body]) +
+                                           row.substr(body + 20);
+    return drawing;
+  }
   static std::vector<std::string> Expected(std::vector<std::string> drawing) {
     for (std::string& row : drawing)
       for (char& c : row)
@@ -118,6 +126,25 @@ TEST_F(Talk, TailOnTheRightMatchesTheDrawing) {
   MakeRGNTalkWindow(balloon, "    ", 100 * 15, 80 * 15, 1);
   EXPECT_EQ(desk.ScreenRect(balloon), (Rect{65, 62, 100, 80}));
   EXPECT_EQ(Seen(65, 62, 35, 18), Expected(kTailRight));
+}
+
+TEST_F(Talk, ALongTextStretchesTheBodyAndTheFrameReachesTheFarEnd) {
+  const std::string blanks(20, ' ');  // 100 pixels: a window of 115
+  MakeRGNTalkWindow(balloon, blanks, 60 * 15, 80 * 15, 0);
+  EXPECT_EQ(desk.ScreenRect(balloon), (Rect{60, 62, 175, 80}));
+  EXPECT_EQ(Seen(60, 62, 115, 18), Expected(Stretched(kTailLeft, 8, 100)));
+  MakeRGNTalkWindow(balloon, blanks, 190 * 15, 80 * 15, 1);
+  EXPECT_EQ(desk.ScreenRect(balloon), (Rect{75, 62, 190, 80}));
+  EXPECT_EQ(Seen(75, 62, 115, 18), Expected(Stretched(kTailRight, 7, 100)));
+}
+
+TEST_F(Talk, AFormShapedBeforeLosesItsOutline) {
+  balloon.Show();
+  SetWindowRgn(balloon.hwnd(), CreateRectRgn(0, 0, 200, 100), true);
+  MakeRGNTalkWindow(balloon, "    ", 60 * 15, 80 * 15, 0);
+  EXPECT_EQ(Seen(60, 62, 35, 18), Expected(kTailLeft));
+  EXPECT_EQ(desk.ScreenRect(balloon), (Rect{60, 62, 95, 80}));
+  for (const Rect& r : desk.ScreenOutline(balloon)) EXPECT_LE(r.right, 95);
 }
 
 TEST_F(Talk, TheTextStandsInsideTheBody) {
@@ -167,6 +194,9 @@ TEST_F(Talk, UnloadingTheFormRemovesTheBalloon) {
 
 TEST_F(Talk, AnUnknownTailSideLeavesTheWholeRectangle) {
   MakeRGNTalkWindow(balloon, "    ", 60 * 15, 80 * 15, 2);
+  const Raster& image = balloon.NativeWindow().image;
+  EXPECT_EQ(image.Count(ToPixel(RGB(255, 255, 255))), image.Width() * image.Height())
+      << "no edge line drawn";
   EXPECT_EQ(desk.ScreenRect(balloon), (Rect{60, 62, 95, 80})) << "x is not changed";
   EXPECT_EQ(desk.ScreenOutline(balloon), (std::vector<Rect>{{60, 62, 95, 80}}));
 }
