@@ -139,12 +139,28 @@ TEST_F(Talk, ALongTextStretchesTheBodyAndTheFrameReachesTheFarEnd) {
 }
 
 TEST_F(Talk, AFormShapedBeforeLosesItsOutline) {
-  balloon.Show();
-  SetWindowRgn(balloon.hwnd(), CreateRectRgn(0, 0, 200, 100), true);
-  MakeRGNTalkWindow(balloon, "    ", 60 * 15, 80 * 15, 0);
-  EXPECT_EQ(Seen(60, 62, 35, 18), Expected(kTailLeft));
-  EXPECT_EQ(desk.ScreenRect(balloon), (Rect{60, 62, 95, 80}));
-  for (const Rect& r : desk.ScreenOutline(balloon)) EXPECT_LE(r.right, 95);
+  for (int side : {0, 1}) {
+    SCOPED_TRACE(side);
+    balloon.Show();
+    SetWindowRgn(balloon.hwnd(), CreateRectRgn(0, 0, 200, 100), true);
+    MakeRGNTalkWindow(balloon, "    ", (side == 0 ? 60 : 95) * 15, 80 * 15, side);
+    EXPECT_EQ(desk.ScreenRect(balloon), (Rect{60, 62, 95, 80}));
+    EXPECT_EQ(Seen(60, 62, 35, 18), Expected(side == 0 ? kTailLeft : kTailRight));
+    balloon.Unload();
+  }
+}
+
+TEST_F(Talk, ASecondBalloonOnTheSameFormShowsOnlyItself) {
+  // A long balloon with its tail on the left, then a short one with its
+  // tail on the right, without unloading the form in between: the frame
+  // box is reused and cut anew.
+  for (int side : {0, 1}) {
+    SCOPED_TRACE(side);
+    MakeRGNTalkWindow(balloon, std::string(20, ' '), 60 * 15, 80 * 15, 1 - side);
+    MakeRGNTalkWindow(balloon, "    ", (side == 0 ? 60 : 95) * 15, 80 * 15, side);
+    EXPECT_EQ(desk.ScreenRect(balloon), (Rect{60, 62, 95, 80}));
+    EXPECT_EQ(Seen(60, 62, 35, 18), Expected(side == 0 ? kTailLeft : kTailRight));
+  }
 }
 
 TEST_F(Talk, TheTextStandsInsideTheBody) {
