@@ -164,6 +164,7 @@ TEST_F(Talk, ASecondBalloonOnTheSameFormShowsOnlyItself) {
 }
 
 TEST_F(Talk, TheTextStandsInsideTheBody) {
+  balloon.SetForeColor(RGB(255, 0, 0));  // the balloon's text is black whatever the form's was
   MakeRGNTalkWindow(balloon, " 7人!", 30 * 15, 60 * 15, 0);
   // Printed from (128, 52) twips: pixel column 8, row 3, in black.
   const Raster& image = balloon.NativeWindow().image;
@@ -209,7 +210,10 @@ TEST_F(Talk, UnloadingTheFormRemovesTheBalloon) {
 }
 
 TEST_F(Talk, AnUnknownTailSideLeavesTheWholeRectangle) {
+  balloon.Show();
+  SetWindowRgn(balloon.hwnd(), CreateRectRgn(0, 0, 5, 5), true);  // an outline from before
   MakeRGNTalkWindow(balloon, "    ", 60 * 15, 80 * 15, 2);
+  EXPECT_EQ(LiveRegionCount(), 0u) << "the outline removed, nothing else made";
   const Raster& image = balloon.NativeWindow().image;
   EXPECT_EQ(image.Count(ToPixel(RGB(255, 255, 255))), image.Width() * image.Height())
       << "no edge line drawn";
