@@ -10,6 +10,7 @@
 #include "platform/gdi.h"
 #include "platform/region_engine.h"
 #include "platform/sim/desktop.h"
+#include "platform/sim/font.h"
 #include "platform/system.h"
 #include "rgn/mod_RGN_Data.h"
 #include "rgn/mod_RGN_Proc.h"
@@ -165,15 +166,18 @@ TEST_F(Talk, ASecondBalloonOnTheSameFormShowsOnlyItself) {
 
 TEST_F(Talk, TheTextStandsInsideTheBody) {
   balloon.SetForeColor(RGB(255, 0, 0));  // the balloon's text is black whatever the form's was
-  MakeRGNTalkWindow(balloon, " 7人!", 30 * 15, 60 * 15, 0);
-  // Printed from (128, 52) twips: pixel column 8, row 3, in black.
+  const std::string text = " 7人!";
+  MakeRGNTalkWindow(balloon, text, 30 * 15, 60 * 15, 0);
+  EXPECT_EQ(balloon.Width(), balloon.TextWidth(text) + 225);
+  // Printed from (128, 52) twips: pixel column 8, row 3, in black on the
+  // white body, as the desktop's font draws it.
+  const int width = sim::SimTextWidth(text);
+  Raster expected(width, sim::kLineHeight, ToPixel(RGB(255, 255, 255)));
+  sim::DrawSimText(expected, text, 0, 0, ToPixel(RGB(0, 0, 0)));
   const Raster& image = balloon.NativeWindow().image;
-  int ink = 0;
-  for (int y = 0; y < image.Height(); ++y)
-    for (int x = 0; x < image.Width(); ++x)
-      if (image.At(x, y) == ToPixel(0) && y >= 2 && y <= 14 && x >= 8) ++ink;
-  EXPECT_GT(ink, 0);
-  EXPECT_EQ(balloon.Width(), balloon.TextWidth(" 7人!") + 225);
+  for (int y = 0; y < sim::kLineHeight; ++y)
+    for (int x = 0; x < width; ++x) ASSERT_EQ(image.At(8 + x, 3 + y), expected.At(x, y)) << x << "," << y;
+  EXPECT_GT(expected.Count(ToPixel(RGB(0, 0, 0))), 0);
 }
 
 TEST_F(Talk, AnEmptyTextGivesTheTwoEndsAlone) {
