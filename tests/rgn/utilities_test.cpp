@@ -92,6 +92,8 @@ TEST(WaitMs, LetsWaitingEventsThroughThenSleeps) {
   EXPECT_EQ(desk.Now(), start + 500) << "a negative pause is none";
   ASSERT_TRUE(desk.Call([] { WaitMs(19.5); }));
   EXPECT_EQ(desk.Now(), start + 520) << "19.5 rounds to 20";
+  ASSERT_TRUE(desk.Call([] { WaitMs(0.6); }));
+  EXPECT_EQ(desk.Now(), start + 521) << "0.6 rounds to 1";
 }
 
 TEST(WaitMs, EventsFirstThenThePauseAndNoneDuringIt) {
