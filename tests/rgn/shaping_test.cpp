@@ -113,6 +113,27 @@ TEST(ShapingFailures, AWindowThatRefusesItsOutlineEndsTheProgram) {
   }
 }
 
+// A header that announces more rectangles than its slot holds would make
+// the region reader run into the next slot, or past the table's end: the
+// slot's own size is all that is handed over, so the block is refused.
+TEST(ShapingFailures, AHeaderClaimingMoreThanItsSlotHoldsIsRefused) {
+  for (int shape : {8, 10000, 10007}) {
+    SCOPED_TRACE(shape);
+    mod_RGN_Data::LoadRGNData();
+    mod_RGN_Data::LoadRGNTalkData();
+    int32_t* slot = const_cast<int32_t*>(mod_RGN_Data::RGNSlot(shape));
+    const int rectangles = (shape < 10000 ? 100 : 68) / 4;  // one more than fits after the header
+    slot[mod_RGN_Data::kNCount] = rectangles;
+    slot[mod_RGN_Data::kNRgnSize] = 16 * rectangles;
+    sim::Desktop fresh;
+    EXPECT_FALSE(fresh.Call([&] { MakeRGN(shape, 0, 0); }));
+    ASSERT_EQ(fresh.Messages().size(), 1u);
+    EXPECT_EQ(fresh.Messages()[0].text, "It failed in reading of region data.");
+  }
+  mod_RGN_Data::LoadRGNData();
+  mod_RGN_Data::LoadRGNTalkData();
+}
+
 TEST_F(Shaping, TalkShapesNeedTheirTableLoaded) {
   mod_RGN_Data::RGNTalkDataLoaded = vbFalse;
   std::fill(std::begin(mod_RGN_Data::RGNTalkTable), std::end(mod_RGN_Data::RGNTalkTable), 0);
