@@ -395,14 +395,17 @@ int main(int argc, char** argv) {
                 Median(ours), Median(theirs), *std::min_element(ratios.begin(), ratios.end()),
                 Median(ratios), *std::max_element(ratios.begin(), ratios.end()));
   }
-  // The engine's cost must grow no faster than pixman's.
+  // The engine's cost must grow no faster than pixman's: each tenfold step
+  // in the number of performers, side by side.
   for (const char* series : {"stack", "scatter"}) {
-    const auto first = medians.find(std::string(series) + "100");
-    const auto last = medians.find(std::string(series) + "10000");
-    if (first == medians.end() || last == medians.end()) continue;
-    std::printf("growth of %s from 100 to 10000 performers: engine x%.0f, pixman x%.0f\n", series,
-                last->second.first / first->second.first,
-                last->second.second / first->second.second);
+    for (const auto& [from, to] : {std::pair{"100", "1000"}, std::pair{"1000", "10000"}}) {
+      const auto first = medians.find(series + std::string(from));
+      const auto last = medians.find(series + std::string(to));
+      if (first == medians.end() || last == medians.end()) continue;
+      std::printf("growth of %s from %s to %s performers: engine x%.0f, pixman x%.0f\n", series,
+                  from, to, last->second.first / first->second.first,
+                  last->second.second / first->second.second);
+    }
   }
   return 0;
 }
