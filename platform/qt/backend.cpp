@@ -54,14 +54,11 @@ int BlockDown(int v) { return v >= 0 ? v / kViewBlock * kViewBlock : -((-v + kVi
 int BlockUp(int v) { return -BlockDown(-v); }
 Rect Blocks(const Rect& r) { return {BlockDown(r.left), BlockDown(r.top), BlockUp(r.right), BlockUp(r.bottom)}; }
 
-
-
-// The screens' whole area, in pixels.
-Rect ScreenArea() {
-  if (!Screen()) return {};
-  QRect area = Screen()->virtualGeometry();
-  return {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()};
-}
+// The twips of a pixel of the program's screen: 15, as on a screen of 96
+// dots per inch, whatever the desktop's scaling. The scene keeps the sizes
+// it was made in, and Qt shows it at the whole-number scale the desktop
+// asks for (RunProgram), each pixel a square block.
+constexpr float kTwipsPerPixel = 15;
 
 // The rectangles of `outline` inside `view`, moved to the view's corner;
 // cut like this they keep their banded order.
@@ -138,11 +135,22 @@ Backend::Backend()
   wake_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&wake_, &QTimer::timeout, [this] { timers_.Woken(); });
   WatchCompositor([this] { CompositorChanged(); });
-  // What can show of a form depends on where the screens are.
-  if (QScreen* screen = Screen())
-    QObject::connect(screen, &QScreen::virtualGeometryChanged, &wake_, [this] {
-      for (Window* w : detail::StackingOrder()) ApplyView(*w);
-    });
+  screen_ = ReadScreen();
+  screen_check_.setSingleShot(true);
+  screen_check_.setInterval(0);
+  QObject::connect(&screen_check_, &QTimer::timeout, [this] { FollowScreen(); });
+  // Monitors come, go and change; the primary may become another one; the
+  // window manager's work area changes with the panels.
+  auto* app = qGuiApp;
+  for (QScreen* screen : QGuiApplication::screens()) WatchScreen(screen);
+  QObject::connect(app, &QGuiApplication::screenAdded, &screen_check_, [this](QScreen* screen) {
+    WatchScreen(screen);
+    ScreenMayHaveChanged();
+  });
+  QObject::connect(app, &QGuiApplication::screenRemoved, &screen_check_, [this] { ScreenMayHaveChanged(); });
+  QObject::connect(app, &QGuiApplication::primaryScreenChanged, &screen_check_,
+                   [this] { ScreenMayHaveChanged(); });
+  WatchWorkArea([this] { ScreenMayHaveChanged(); });
 }
 
 Backend::~Backend() = default;
@@ -151,43 +159,76 @@ Backend::~Backend() = default;
 
 int Backend::ScreenWidthPixels() {
   timers_.NoteEffect();
-  return Screen() ? Screen()->geometry().width() : 0;
+  return screen_.monitor.width();
 }
 
 int Backend::ScreenHeightPixels() {
   timers_.NoteEffect();
-  return Screen() ? Screen()->geometry().height() : 0;
+  return screen_.monitor.height();
 }
 
-// Qt's logical DPI: 96 on a normal screen. A scale factor that Qt applies
-// itself (QT_SCALE_FACTOR, a HiDPI screen) is a whole number (see
-// RunProgram), so pixels stay square blocks, and leaves the DPI as it is.
 float Backend::TwipsPerPixelX() {
   timers_.NoteEffect();
-  double dpi = Screen() ? Screen()->logicalDotsPerInchX() : 96;
-  return static_cast<float>(1440.0 / (dpi > 0 ? dpi : 96));
+  return kTwipsPerPixel;
 }
 
 float Backend::TwipsPerPixelY() {
   timers_.NoteEffect();
-  double dpi = Screen() ? Screen()->logicalDotsPerInchY() : 96;
-  return static_cast<float>(1440.0 / (dpi > 0 ? dpi : 96));
+  return kTwipsPerPixel;
 }
 
-// The bottom of the window manager's work area, so that the game stands on
-// a bottom panel; the whole screen without a window manager.
 int Backend::WorkAreaHeightPixels() {
   timers_.NoteEffect();
-  if (!Screen()) return 0;
-  QRect area = Screen()->availableGeometry();
-  return area.y() + area.height();
+  return screen_.work_height;
 }
 
 bool Backend::CursorPos(POINT* p) {
   timers_.NoteEffect();
-  QPoint pointer = QCursor::pos();
+  QPoint pointer = ToProgram(QCursor::pos());
   *p = {pointer.x(), pointer.y()};
   return true;
+}
+
+// Qt keeps a monitor's corner where the X server has it and divides its
+// size by the scale: its logical pixels start at that corner. The work area
+// is the X server's, in its own pixels (x11.h); where it cannot be had, Qt's.
+Backend::GameScreen Backend::ReadScreen() {
+  QScreen* screen = Screen();
+  if (!screen) return {};
+  GameScreen read{screen->geometry(), 0, screen->virtualGeometry()};
+  const QPoint corner = read.monitor.topLeft();
+  const qreal scale = screen->devicePixelRatio();
+  const QRect device(corner, (QSizeF(read.monitor.size()) * scale).toSize());
+  int bottom = 0;  // of the work area, logical, exclusive
+  if (std::optional<QRect> work = WorkAreaOf(device)) {
+    bottom = corner.y() + static_cast<int>(std::floor((work->y() + work->height() - corner.y()) / scale));
+  } else {
+    QRect available = screen->availableGeometry();
+    bottom = available.y() + available.height();
+  }
+  read.work_height = std::clamp(bottom - corner.y(), 0, read.monitor.height());
+  return read;
+}
+
+void Backend::WatchScreen(QScreen* screen) {
+  for (auto signal : {&QScreen::geometryChanged, &QScreen::availableGeometryChanged,
+                      &QScreen::virtualGeometryChanged})
+    QObject::connect(screen, signal, &screen_check_, [this] { ScreenMayHaveChanged(); });
+}
+
+// Every window is placed again (what can show of a form depends on where
+// all the monitors are, and its place on the primary one's corner), and the
+// program is told when its own screen changed.
+void Backend::FollowScreen() {
+  GameScreen now = ReadScreen();
+  // Without a monitor for the moment, the program waits for the next one.
+  if (now.monitor.isEmpty() || now == screen_) return;
+  bool changed = now.monitor != screen_.monitor || now.work_height != screen_.work_height;
+  screen_ = now;
+  for (Window* w : detail::StackingOrder()) ApplyView(*w);
+  if (!changed) return;
+  timers_.ProgramEntered();
+  detail::ScreenChanged();
 }
 
 // Known only once the window manager has framed a dialog; the first one is
@@ -316,9 +357,10 @@ void Backend::ApplyView(Window& w) {
   Rect view = size;
   bool shows_nothing = IsEmptyRect(size);
   if (w.kind != Window::Kind::Dialog) {
-    // The screen in the form's pixels, in 64 bits: a form flown far away
-    // is still somewhere.
-    Rect screen = ScreenArea();
+    // The monitors' whole area in the form's pixels, in 64 bits: a form
+    // flown far away is still somewhere.
+    QRect desktop = screen_.desktop.translated(-screen_.monitor.topLeft());
+    Rect screen{desktop.left(), desktop.top(), desktop.left() + desktop.width(), desktop.top() + desktop.height()};
     const int64_t sl = int64_t{screen.left} - form.left, st = int64_t{screen.top} - form.top;
     const int64_t sr = int64_t{screen.right} - form.left, sb = int64_t{screen.bottom} - form.top;
     auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -(1 << 30), 1 << 30)); };
@@ -345,7 +387,7 @@ void Backend::ApplyView(Window& w) {
     shape = std::vector<Rect>{};
   else if (w.outline != 0)
     shape = ShapeInView(outline_rects, view);
-  QRect place = ToQRect(view).translated(form.left, form.top);
+  QRect place = ToQRect(view).translated(ToDesktop({form.left, form.top}));
   const QPoint origin(view.left, view.top);
   // The X window keeps its pixels when it moves; they are wrong only when
   // it now shows another part of the form.
@@ -543,8 +585,9 @@ void Backend::RememberFrame(const QWidget& dialog) {
   dialog_frame_ = {frame.left(), frame.top(), frame.right(), frame.bottom()};
 }
 
-void Backend::DialogMoved(HWND window, QPoint client) {
+void Backend::DialogMoved(HWND window, QPoint desktop_client) {
   timers_.ProgramEntered();
+  const QPoint client = ToProgram(desktop_client);
   Window* w = detail::WindowFromHandle(window);
   if (!w) return;
   Rect r = w->PixelRect();
@@ -556,11 +599,11 @@ void Backend::DialogMoved(HWND window, QPoint client) {
   // window manager has put one around it, it is centred again with it, as
   // long as it stands where the centring without a frame put it.
   Native* native = NativeOf(*w);
-  if (dialog_frame_ != Rect{} || !native || !native->widget || !Screen()) return;
+  if (dialog_frame_ != Rect{} || !native || !native->widget) return;
   RememberFrame(*native->widget);
   const Rect& frame = dialog_frame_;
   if (frame == Rect{} || w->form->Design().start_up_position != 2) return;
-  const QSize screen = Screen()->geometry().size();
+  const QSize screen = screen_.monitor.size();
   const int width = r.right - r.left, height = r.bottom - r.top;
   if (QPoint(r.left, r.top) != QPoint((screen.width() - width) / 2, (screen.height() - height) / 2)) return;
   int x = (screen.width() - (width + frame.left + frame.right)) / 2 + frame.left;
@@ -609,7 +652,7 @@ void Backend::TimerDestroyed(Timer& t) { timers_.Destroyed(t); }
 void Backend::MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent& event,
                          QPoint origin) {
   timers_.ProgramEntered();
-  QPoint pointer = Pixel(event.globalPosition());
+  QPoint pointer = ToProgram(Pixel(event.globalPosition()));
   if (drag_) {
     // The drag takes the pointer; the program sees none of it.
     FollowDrag(pointer);

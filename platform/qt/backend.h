@@ -25,7 +25,14 @@
 //    area may have changed (shown.h), all of a repaint in one go;
 //  - picture boxes have no widget: the top-level window paints them;
 //  - timers are precise QTimers; the nested loops (drag, pop-up menu, modal
-//    form) are Qt's event loop run from inside the handler that asked.
+//    form) are Qt's event loop run from inside the handler that asked;
+//  - the program's screen is the primary monitor: its top-left corner is the
+//    program's (0, 0), its work area the one no panel on it takes (x11.h).
+//    Whatever Qt or the X server says of the monitors, their places or the
+//    panels, the backend reads the screen again at the next turn of the
+//    event loop and, when the program's screen changed, puts the windows
+//    where their records say on it and tells the program
+//    (detail::ScreenChanged).
 #pragma once
 
 #include <QEventLoop>
@@ -103,6 +110,27 @@ class Backend final : public Driver, public WidgetHost {
   // A window's shape, in the widget's own pixels: none (the whole
   // rectangle), or the rectangles that show (empty: nothing shows).
   using Shape = std::optional<std::vector<Rect>>;
+
+  // The program's screen in Qt's logical pixels of the desktop: the
+  // primary monitor's place and size, and how far down from its top the
+  // work area reaches (the ground); and all the monitors' box, where a
+  // form can show.
+  struct GameScreen {
+    QRect monitor;
+    int work_height = 0;
+    QRect desktop;
+    bool operator==(const GameScreen&) const = default;
+  };
+  static GameScreen ReadScreen();
+  // Reads the screen again and follows it: at the next turn of the event
+  // loop, once for a burst of notices.
+  void ScreenMayHaveChanged() { screen_check_.start(); }
+  void FollowScreen();
+  void WatchScreen(QScreen* screen);
+  // The desktop's logical pixels to the program's, and back.
+  QPoint ToProgram(QPoint desktop) const { return desktop - screen_.monitor.topLeft(); }
+  QPoint ToDesktop(QPoint program) const { return program + screen_.monitor.topLeft(); }
+
   // The backend's side of a top-level window (Window::backend_data).
   struct Native {
     QPointer<QWidget> widget;  // made when the window is first shown
@@ -143,6 +171,8 @@ class Backend final : public Driver, public WidgetHost {
 
   QTimer wake_;  // when the earliest timer is due
   Timers timers_;
+  GameScreen screen_;
+  QTimer screen_check_;
   std::optional<DragState> drag_;
   std::vector<ModalRun*> modal_runs_;
   QPoint last_pointer_;  // of the last mouse event that reached a window

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -44,10 +46,19 @@ int RunProgram(int argc, char** argv, Form& startup) {
   std::unique_ptr<wayland::Display> wayland_session = wayland::ChooseSession();
   if (wayland_session) qputenv("QT_QPA_PLATFORM", "wayland");
   else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
-  // Whole scale factors only, so that each pixel of a shape becomes a square
-  // block of the screen's; what is left of the screen's DPI shows in the
-  // twips per pixel instead (12 on a 120 DPI screen).
-  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+  // The scene is shown at a whole-number scale, so that each of its pixels
+  // becomes a square block of the screen's: the one nearest to what the
+  // desktop asks for, halves down (Xft.dpi 120 and 144 show it at 1, 192 at
+  // 2), and the same for a QT_SCALE_FACTOR of the user's. The program
+  // itself always works in pixels of 96 dots per inch (backend.cpp).
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+      Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
+  if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+    bool number = false;
+    double asked = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&number);
+    if (number && asked > 0)
+      qputenv("QT_SCALE_FACTOR", QByteArray::number(std::max(1.0, std::ceil(asked - 0.5))));
+  }
   QApplication app(argc, argv);
   QGuiApplication::setDesktopFileName("seesaw-troupe");
   // The dialog is often the only managed window; closing it must not quit.

@@ -35,21 +35,20 @@ QString Family(const std::string& name) {
   return family;  // Qt's own fallback
 }
 
-// Images carry the screen's logical DPI, so that a point size on an image
-// comes out as many pixels as it does on the screen.
-void SetScreenDpi(QImage& image) {
-  QScreen* screen = QGuiApplication::primaryScreen();
-  double dpi_x = screen ? screen->logicalDotsPerInchX() : 96;
-  double dpi_y = screen ? screen->logicalDotsPerInchY() : 96;
-  image.setDotsPerMeterX(static_cast<int>(std::lround(dpi_x / 0.0254)));
-  image.setDotsPerMeterY(static_cast<int>(std::lround(dpi_y / 0.0254)));
+// The program's pixels are those of a screen of 96 dots per inch.
+constexpr double kSceneDpi = 96;
+
+// Images carry the program's DPI, so that a point size on an image comes
+// out as many pixels as the forms' twips expect.
+void SetSceneDpi(QImage& image) {
+  const int per_meter = static_cast<int>(std::lround(kSceneDpi / 0.0254));
+  image.setDotsPerMeterX(per_meter);
+  image.setDotsPerMeterY(per_meter);
 }
 
-// A device of the screen's DPI to measure on; the DPI is read afresh, like
-// the twips per pixel.
 QImage MeasuringDevice() {
   QImage image(1, 1, QImage::Format_RGB32);
-  SetScreenDpi(image);
+  SetSceneDpi(image);
   return image;
 }
 
@@ -59,6 +58,14 @@ QFont ToQFont(const Font& font) {
   QFont result(Family(font.name));
   result.setPointSizeF(font.size > 0 ? font.size : 9.0);
   result.setBold(font.bold);
+  return result;
+}
+
+QFont SceneFont(const Font& font) {
+  QFont result = ToQFont(font);
+  QScreen* screen = QGuiApplication::primaryScreen();
+  double dpi = screen ? screen->logicalDotsPerInchY() : kSceneDpi;
+  if (dpi > 0) result.setPointSizeF(result.pointSizeF() * kSceneDpi / dpi);
   return result;
 }
 
@@ -72,7 +79,7 @@ Rect DrawText(Window& w, const Font& font, std::string_view text, int x, int y, 
   if (w.image.Empty() || text.empty() || (w.clipped && w.clip.Empty())) return {};
   QImage image(reinterpret_cast<uchar*>(w.image.Data()), w.image.Width(), w.image.Height(),
                w.image.Width() * 4, QImage::Format_RGB32);
-  SetScreenDpi(image);
+  SetSceneDpi(image);
   QString line = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   QFont qfont = ToQFont(font);
   QFontMetrics metrics(qfont, &image);

@@ -11,8 +11,14 @@ namespace platform::qt {
 
 // The font of a form or control as Qt draws it on the screen: the family the
 // game names, or the installed font that stands in for it, its size in
-// points at the screen's logical DPI, bold when asked.
+// points at the screen's logical DPI, bold when asked. What the desktop's
+// own pieces show (menus, the message box) is in it.
 QFont ToQFont(const Font& font);
+
+// The same font sized for the program's pixels, as on a screen of 96 dots
+// per inch, whatever the desktop's DPI: the size the text of a form laid out
+// in twips must have to fit it. For widgets on the screen.
+QFont SceneFont(const Font& font);
 
 int TextWidthPixels(const Font& font, std::string_view text);
 

@@ -276,7 +276,7 @@ DialogWidget::DialogWidget(WidgetHost& backend, HWND window, Form& form)
   setAttribute(Qt::WA_OpaquePaintEvent);
   wm_gone_.setInterval(100);
   connect(&wm_gone_, &QTimer::timeout, this, [this] { KeepFocusWithoutWindowManager(); });
-  setFont(ToQFont(form.Design().font));
+  setFont(SceneFont(form.Design().font));
   if (const Picture* icon = form.Design().icon)
     setWindowIcon(QIcon(QPixmap::fromImage(View(icon->Image()).copy())));
 
@@ -285,7 +285,7 @@ DialogWidget::DialogWidget(WidgetHost& backend, HWND window, Form& form)
       auto* text = new QLabel(QString::fromStdString(label->Caption()), this);
       text->setGeometry(ControlRect(label->Place()));
       text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-      if (const Font* own = label->OwnFont()) text->setFont(ToQFont(*own));
+      if (const Font* own = label->OwnFont()) text->setFont(SceneFont(*own));
     } else if (auto* button = dynamic_cast<CommandButton*>(c)) {
       auto* push = new QPushButton(QString::fromStdString(button->Caption()), this);
       push->setGeometry(ControlRect(button->Place()));

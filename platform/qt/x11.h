@@ -2,6 +2,7 @@
 // Everything else goes through Qt. Internal to platform/qt/.
 #pragma once
 
+#include <QRect>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -93,5 +94,22 @@ bool WindowsTakeWords();
 // server takes. Buffered, like every request here: FlushX sends them.
 // Returns the sequence number of the last request, as events carry it.
 uint16_t PutPixels(QWidget& window, int depth, const QRect& box, const uint32_t* first, int stride);
+
+// What of a monitor (the root window's pixels) no panel takes: the monitor
+// less the room that panels reserve on it with _NET_WM_STRUT_PARTIAL (or
+// _NET_WM_STRUT). The panels are the window manager's clients and the shown
+// windows on the root window itself, so that a panel counts while a window
+// manager starts, ends or is gone. The window manager's own work area,
+// _NET_WORKAREA, is a single box for all monitors together, so a panel on
+// one of them takes its room out of every one; it counts only when no
+// window reserves anything (a window manager that keeps room itself).
+// nullopt off X11.
+std::optional<QRect> WorkAreaOf(const QRect& monitor);
+
+// Calls `changed` whenever the root window's properties that WorkAreaOf
+// reads change: the window manager's work area (recomputed whenever a
+// panel reserves other room), its list of clients, the current desktop.
+// Once per program; does nothing off X11.
+void WatchWorkArea(std::function<void()> changed);
 
 }  // namespace platform::qt

@@ -63,22 +63,33 @@ def int_div(a, b):
 
 
 class Layout:
-    """Where the start-up sequence puts the windows, in device pixels, for a
-    screen with the given twips per pixel, a work area `work_height` logical
-    pixels high, and Qt's scale factor (device pixels per logical pixel)."""
+    """Where the start-up sequence puts the windows, in the X server's
+    pixels. The program works in pixels of 15 twips (96 dots per inch, at
+    every scaling of the desktop) on the primary monitor: its top-left corner
+    `origin` is the program's (0, 0) and its work area reaches `work_height`
+    of the program's pixels down from there; Qt shows each of them as
+    `scale` x `scale` pixels of the server."""
 
-    def __init__(self, twips_per_pixel, work_height, scale=1):
-        self.tpp = twips_per_pixel
+    TWIPS_PER_PIXEL = 15
+
+    def __init__(self, work_height, scale=1, origin=(0, 0)):
+        self.tpp = self.TWIPS_PER_PIXEL
         self.scale = scale
-        self.ground_twips = round(work_height * twips_per_pixel)
-        self.ground = work_height * scale  # device pixels
+        self.origin = origin
+        self.ground_twips = work_height * self.tpp
+        self.ground = origin[1] + work_height * scale
         g = self.ground_twips
-        self.seesaw = (0, self.px(g - 270))
-        self.performer = (0, self.px(g - 405 - round(2 * twips_per_pixel)))
-        self.weight = (self.px(1350 + 0 + 210), self.px(g - 240))
+        self.seesaw = self.at(0, g - 270)
+        self.performer = self.at(0, g - 405 - 2 * self.tpp)
+        self.weight = self.at(1350 + 0 + 210, g - 240)
 
     def px(self, twips):
+        """A length in twips as the server's pixels."""
         return int_div(twips, self.tpp) * self.scale
+
+    def at(self, left, top):
+        """A place in twips on the server's screen."""
+        return self.origin[0] + self.px(left), self.origin[1] + self.px(top)
 
 
 class Image:
@@ -181,10 +192,13 @@ class Session:
 
     # ------------------------------------------------------------- screen
 
-    def start_screen(self, width=1280, height=800, dpi=96):
-        """Xvfb on a free display (it picks the number and tells it)."""
+    def start_screen(self, width=1280, height=800, dpi=96, room=None):
+        """Xvfb on a free display (it picks the number and tells it). A
+        screen that is to grow later is made `room` (width, height) big, the
+        most it can become, and set to its size afterwards (desktop.py)."""
         read_end, write_end = os.pipe()
-        self.xvfb = self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+        made = room or (width, height)
+        self.xvfb = self.spawn(["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{made[0]}x{made[1]}x24",
                                 "-dpi", str(dpi), "-nolisten", "tcp", "-noreset"], "xvfb.log",
                                pass_fds=(write_end,))
         os.close(write_end)
@@ -203,7 +217,7 @@ class Session:
             self.root.change_property(self.atom("RESOURCE_MANAGER"), Xatom.STRING, 8,
                                       f"Xft.dpi:\t{dpi}\n".encode())
             self.x.sync()
-        self.size = (width, height)
+        self.size = made
         if getattr(self.args, "compositor", False):
             self.start_compositor()
 

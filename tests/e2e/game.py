@@ -7,12 +7,13 @@ import shapes
 from e2e import check
 
 
-def expected_layout(session, dpi=96, scale=1):
-    """The layout for the screen as the window system describes it: the work
-    area is the window manager's when there is one, else the whole screen."""
+def expected_layout(session, scale=1):
+    """The layout for a screen of one monitor as the window system describes
+    it: the work area is the window manager's when there is one, else the
+    whole screen."""
     area = session.work_area()
     bottom = area[1] + area[3] if area else session.size[1]
-    return e2e.Layout(1440 / dpi, bottom // scale, scale)
+    return e2e.Layout(bottom // scale, scale)
 
 
 def describe(found, wanted):
@@ -94,18 +95,19 @@ OVER_THE_RAISED_END = 60
 
 def throw(session, layout, height=300, grip=WEIGHT_GRIP):
     """Drags the weight from its home to above the seesaw's raised end,
-    `height` pixels above the ground, and lets go; `grip` is the pixel of
-    the weight's shape it is taken by."""
+    `height` of the program's pixels above the ground, and lets go; `grip`
+    is the pixel of the weight's shape it is taken by."""
+    s = layout.scale
     wx, wy = layout.weight
-    start = (wx + grip[0], wy + grip[1])
-    end = (OVER_THE_RAISED_END + grip[0], layout.ground - height + grip[1])
+    start = (wx + grip[0] * s, wy + grip[1] * s)
+    end = (layout.origin[0] + (OVER_THE_RAISED_END + grip[0]) * s, layout.ground - (height - grip[1]) * s)
     session.drag(start, end)
 
 
-def stack_origin(outline):
+def stack_origin(outline, scale=1):
     """Where a single stacked performer (shape 0, bound from (1, 1)) stands,
     from the stack window's outline."""
-    return min(x for x, _ in outline) - 1, min(y for _, y in outline) - 1
+    return min(x for x, _ in outline) - scale, min(y for _, y in outline) - scale
 
 
 def wait_idle(session, layout, wins, timeout=30):
@@ -114,13 +116,13 @@ def wait_idle(session, layout, wins, timeout=30):
     for title, rects, origin in (("Form1", shapes.SEESAW_LEFT_DOWN, layout.seesaw),
                                  ("Form2", shapes.PERFORMER_STANDING, layout.performer),
                                  ("Form4", shapes.WEIGHT, layout.weight)):
-        wanted = shapes.pixels(rects, *origin)
+        wanted = shapes.pixels(rects, *origin, layout.scale)
         e2e.wait_for(f"{title} back at its place of rest",
                      lambda: session.outline(wins[title]) == wanted, timeout)
 
 
 def wait_tipped(session, layout, wins):
-    tipped = shapes.pixels(shapes.SEESAW_RIGHT_DOWN, *layout.seesaw)
+    tipped = shapes.pixels(shapes.SEESAW_RIGHT_DOWN, *layout.seesaw, layout.scale)
     e2e.wait_for("the seesaw tipped to its right end", lambda: session.outline(wins["Form1"]) == tipped, 15)
 
 
@@ -129,11 +131,11 @@ def wait_stack_started(session, layout):
     stack window and where the performer stands in it."""
     stack = session.wait_window("Form3", 30)
     outline = e2e.wait_for("the stack's outline", lambda: session.outline(stack), 10)
-    origin = stack_origin(outline)
-    wanted = shapes.pixels(shapes.PERFORMER_STACKED, *origin)
+    origin = stack_origin(outline, layout.scale)
+    wanted = shapes.pixels(shapes.PERFORMER_STACKED, *origin, layout.scale)
     check(outline == wanted, f"the stack window's outline is not one stacked performer at {origin}: "
                              + describe(outline, wanted))
-    check(origin[1] + 27 == layout.ground,
+    check(origin[1] + 27 * layout.scale == layout.ground,
           f"the first performer stands at {origin}, not on the ground line {layout.ground}")
     return stack, origin
 

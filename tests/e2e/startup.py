@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """Start-up: the seesaw, the performer and the weight stand where the
 start-up sequence puts them, cut to their shapes, painted with their
-pictures, and none of them in the task bar; on a plain screen, on one of 120
-DPI (12 twips per pixel), on one that Qt scales twice, and under a window
-manager whose panel takes the bottom of the screen."""
+pictures, and none of them in the task bar; on a plain screen, and under a
+window manager whose panel takes the bottom of the screen. (The desktop's
+scalings are scales.py's; --dpi and --scale serve the Windows program's
+run, which reads its resolution from the Wine prefix.)"""
 
 import e2e
 import game
@@ -23,7 +24,7 @@ def scenario(session, args):
         session.start_panel()
     env = {"QT_SCALE_FACTOR": str(args.scale)} if args.scale != 1 else {}
     program = session.start_program(env)
-    layout = game.expected_layout(session, args.dpi, args.scale)
+    layout = game.expected_layout(session, args.scale)
     wins = game.check_started(session, layout)
     if args.panel:
         panel = e2e.wait_for("the panel", lambda: session.find("tint2"), 10)

@@ -126,11 +126,7 @@ def layout_for(usable, scale=1):
     height) surface pixels on an output of that scale: the game's screen is
     that area, its ground the area's bottom."""
     x, y, _, h = usable
-    layout = e2e.Layout(15, h, scale)
-    for name in ("seesaw", "performer", "weight"):
-        px, py = getattr(layout, name)
-        setattr(layout, name, (px + x * scale, py + y * scale))
-    layout.ground += y * scale
+    layout = e2e.Layout(h, scale, (x * scale, y * scale))
     layout.left = x * scale
     return layout
 
