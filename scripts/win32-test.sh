@@ -187,6 +187,11 @@ scenario exit_empty_stack "$e2e/menu.py" --case empty_stack
 scenario exit_first_record "$e2e/menu.py" --case first_record
 scenario exit_larger_record_kept "$e2e/menu.py" --case larger_kept
 scenario version_dialog "$root/tests/win32/version_dialog.py"
+# The screen changed as a user changes it on Windows (ChangeDisplaySettings);
+# Wine tells its programs of nothing the X server itself changes, neither a
+# resolution, nor monitors, nor a panel's room.
+SEESAW_WIN32_SET_RESOLUTION="$windows/tests/win32/set_resolution.exe" \
+  scenario screen_resolution "$e2e/screens.py" --case resolution
 scenario latin_text "$root/tests/win32/latin_text.py"
 
 echo "== Latin text in a stock prefix, without stand-ins for the Japanese faces"

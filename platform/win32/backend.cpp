@@ -48,11 +48,6 @@ void RegisterClasses() {
   ::RegisterClassExW(&hidden);
 }
 
-float TwipsPerPixel(::HDC screen, int axis) {
-  int dpi = ::GetDeviceCaps(screen, axis);
-  return 1440.0f / static_cast<float>(dpi > 0 ? dpi : 96);
-}
-
 }  // namespace
 
 Backend& TheBackend() {
@@ -80,21 +75,31 @@ Backend::~Backend() {
 
 // ------------------------------------------------------------------ screen
 
+// The primary monitor, whose top-left corner is always (0, 0).
 int Backend::ScreenWidthPixels() { return ::GetSystemMetrics(SM_CXSCREEN); }
 int Backend::ScreenHeightPixels() { return ::GetSystemMetrics(SM_CYSCREEN); }
-float Backend::TwipsPerPixelX() { return TwipsPerPixel(screen_dc_, LOGPIXELSX); }
-float Backend::TwipsPerPixelY() { return TwipsPerPixel(screen_dc_, LOGPIXELSY); }
 
-// The height of a maximised window's client area and its caption bar: the
-// screen above the task bar. Wine works out SM_CYFULLSCREEN from the whole
-// screen, not from its work area (it even comes out larger than the screen),
-// so the sum is held to the work area's bottom edge, which on Windows it
-// never passes.
+// The program works in pixels of 96 dots per inch at every scaling: it does
+// not declare itself DPI-aware, so on Windows the system tells it 96 and
+// scales its windows itself; Wine tells it the resolution set and does not
+// scale, and the game keeps its sizes all the same.
+float Backend::TwipsPerPixelX() { return kTwipsPerPixel; }
+float Backend::TwipsPerPixelY() { return kTwipsPerPixel; }
+
+// The bottom edge of the primary monitor's work area: the ground stands on
+// the task bar wherever the task bar is, on a side or at the top too. (A
+// maximised window's client area and caption, SM_CYFULLSCREEN plus
+// SM_CYCAPTION, measure the work area's height, which lies above the bottom
+// when the task bar is at the top; Wine even works them out larger than the
+// screen.) The monitor's own record, not SPI_GETWORKAREA: Wine keeps the
+// latter as it was at the program's start.
 int Backend::WorkAreaHeightPixels() {
-  int sum = ::GetSystemMetrics(SM_CYFULLSCREEN) + ::GetSystemMetrics(SM_CYCAPTION);
-  RECT work;
-  if (::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) sum = std::min<int>(sum, work.bottom);
-  return sum;
+  const ::POINT corner{0, 0};
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (::GetMonitorInfoW(::MonitorFromPoint(corner, MONITOR_DEFAULTTOPRIMARY), &info))
+    return info.rcWork.bottom;
+  return ::GetSystemMetrics(SM_CYSCREEN);
 }
 
 bool Backend::CursorPos(POINT* p) {

@@ -36,6 +36,10 @@
 
 namespace platform::win32 {
 
+// The program's pixels are those of a screen of 96 dots per inch (backend.cpp).
+inline constexpr float kTwipsPerPixel = 15;
+inline constexpr int kDotsPerInch = 96;
+
 // The backend's side of a window record (Window::backend_data).
 struct Native {
   ::HWND window = nullptr;

@@ -40,12 +40,10 @@ std::string Utf8(std::wstring_view wide) {
   auto found = fonts.find(key);
   if (found != fonts.end()) return found->second;
 
-  ::HDC screen = ::GetDC(nullptr);
-  int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-  ::ReleaseDC(nullptr, screen);
   LOGFONTW description{};
-  // Points to pixels, as a character height (the cell less its leading).
-  description.lfHeight = -static_cast<LONG>(std::lround(font.size * static_cast<float>(dpi) / 72.0f));
+  // Points to pixels of 96 dots per inch, as the forms' twips are, as a
+  // character height (the cell less its leading).
+  description.lfHeight = -static_cast<LONG>(std::lround(font.size * static_cast<float>(kDotsPerInch) / 72.0f));
   description.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
   description.lfCharSet = static_cast<BYTE>(font.charset);
   description.lfQuality = DEFAULT_QUALITY;
