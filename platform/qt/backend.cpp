@@ -22,6 +22,7 @@
 
 #include "platform/qt/convert.h"
 #include "platform/qt/text.h"
+#include "platform/qt/view.h"
 #include "platform/qt/windows.h"
 #include "platform/qt/x11.h"
 
@@ -47,32 +48,11 @@ QScreen* Screen() { return QGuiApplication::primaryScreen(); }
 // How often a drag asks the server whether the button is still held.
 constexpr std::chrono::milliseconds kDragPoll{50};
 
-// Blocks of the view of a borderless form (backend.h).
-constexpr int kViewBlock = 64;
-
-int BlockDown(int v) { return v >= 0 ? v / kViewBlock * kViewBlock : -((-v + kViewBlock - 1) / kViewBlock * kViewBlock); }
-int BlockUp(int v) { return -BlockDown(-v); }
-Rect Blocks(const Rect& r) { return {BlockDown(r.left), BlockDown(r.top), BlockUp(r.right), BlockUp(r.bottom)}; }
-
 // The twips of a pixel of the program's screen: 15, as on a screen of 96
 // dots per inch, whatever the desktop's scaling. The scene keeps the sizes
 // it was made in, and Qt shows it at the whole-number scale the desktop
 // asks for (RunProgram), each pixel a square block.
 constexpr float kTwipsPerPixel = 15;
-
-// The rectangles of `outline` inside `view`, moved to the view's corner;
-// cut like this they keep their banded order.
-std::vector<Rect> ShapeInView(const std::vector<Rect>& outline, const Rect& view) {
-  std::vector<Rect> shape;
-  for (const Rect& r : outline) {
-    if (r.top >= view.bottom) break;
-    Rect part = CutRect(r, view);
-    if (IsEmptyRect(part)) continue;
-    shape.push_back({part.left - view.left, part.top - view.top, part.right - view.left,
-                     part.bottom - view.top});
-  }
-  return shape;
-}
 
 int16_t ButtonCode(Qt::MouseButton button) {
   switch (button) {
@@ -350,43 +330,17 @@ void Backend::ApplyView(Window& w) {
   if (!native || !native->widget) return;
   QWidget& widget = *native->widget;
   const Rect form = w.PixelRect();
-  const Rect size{0, 0, form.right - form.left, form.bottom - form.top};
-  const Region* outline = w.outline != 0 ? detail::RegionFromHandle(w.outline) : nullptr;
-  const std::vector<Rect> none;
-  const std::vector<Rect>& outline_rects = outline ? outline->Rects() : none;
-  Rect view = size;
-  bool shows_nothing = IsEmptyRect(size);
-  if (w.kind != Window::Kind::Dialog) {
-    // The monitors' whole area in the form's pixels, in 64 bits: a form
-    // flown far away is still somewhere.
-    QRect desktop = screen_.desktop.translated(-screen_.monitor.topLeft());
-    Rect screen{desktop.left(), desktop.top(), desktop.left() + desktop.width(), desktop.top() + desktop.height()};
-    const int64_t sl = int64_t{screen.left} - form.left, st = int64_t{screen.top} - form.top;
-    const int64_t sr = int64_t{screen.right} - form.left, sb = int64_t{screen.bottom} - form.top;
-    auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -(1 << 30), 1 << 30)); };
-    Rect on_screen = CutRect(size, {clamp(sl), clamp(st), clamp(sr), clamp(sb)});
-    Rect shows = w.outline != 0 ? CutRect(outline ? outline->Box() : Rect{}, on_screen) : on_screen;
-    // Cut to the form and to whole blocks of the screen: a form that moves
-    // across the screen's edge shows the same part of itself in the same
-    // window until a whole block has gone (ApplyView's moves in the form
-    // cost a repaint).
-    view = CutRect(CutRect(Blocks(shows), size), Blocks(on_screen));
-    shows_nothing = IsEmptyRect(view);
-    if (shows_nothing) {
-      // Nothing of it can show: a pixel on the screen that shows nothing
-      // keeps the window in its place in the stacking order.
-      int x = std::clamp(form.left, screen.left, std::max(screen.left, screen.right - 1));
-      int y = std::clamp(form.top, screen.top, std::max(screen.top, screen.bottom - 1));
-      view = {x - form.left, y - form.top, x - form.left + 1, y - form.top + 1};
-    }
-  } else if (IsEmptyRect(view)) {
-    view = {0, 0, 1, 1};
-  }
+  Rect view{0, 0, form.right - form.left, form.bottom - form.top};
+  if (IsEmptyRect(view)) view = {0, 0, 1, 1};
   std::optional<std::vector<Rect>> shape;  // none: the whole view shows
-  if (shows_nothing)
-    shape = std::vector<Rect>{};
-  else if (w.outline != 0)
-    shape = ShapeInView(outline_rects, view);
+  if (w.kind != Window::Kind::Dialog) {
+    // The monitors' whole area, in the game's pixels.
+    QRect desktop = screen_.desktop.translated(-screen_.monitor.topLeft());
+    FormView shown = BorderlessView(
+        w, {desktop.left(), desktop.top(), desktop.left() + desktop.width(), desktop.top() + desktop.height()});
+    view = shown.view;
+    shape = std::move(shown.shape);
+  }
   QRect place = ToQRect(view).translated(ToDesktop({form.left, form.top}));
   const QPoint origin(view.left, view.top);
   // The X window keeps its pixels when it moves; they are wrong only when

@@ -7,8 +7,8 @@
 //    shows and takes the pointer only inside it;
 //  - a borderless form's X window covers only what of the form can show:
 //    the outline's box, cut to the form and the screen, widened to whole
-//    blocks of kViewBlock pixels so that a swaying outline rarely moves or
-//    resizes it. The form's place and size, and all the shared code sees,
+//    blocks of kViewBlock pixels (view.h) so that a swaying outline rarely
+//    moves or resizes it. The form's place and size, and all the shared code sees,
 //    stay as they are; the widget paints and reads the pointer with the
 //    offset. A screen-sized stack window so needs no screen-sized window
 //    and backing store, and the server no screen-sized clipping;

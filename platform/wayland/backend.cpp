@@ -18,6 +18,7 @@
 #include "platform/qt/backend.h"
 #include "platform/qt/convert.h"
 #include "platform/qt/text.h"
+#include "platform/qt/view.h"
 #include "platform/wayland/menu.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -34,24 +35,6 @@
 namespace platform::wayland {
 
 namespace {
-
-// Blocks of the view of a borderless form (backend.h).
-constexpr int kViewBlock = 64;
-
-int BlockDown(int v) { return v >= 0 ? v / kViewBlock * kViewBlock : -((-v + kViewBlock - 1) / kViewBlock * kViewBlock); }
-int BlockUp(int v) { return -BlockDown(-v); }
-
-// The rectangles of `outline` inside `view`, moved to the view's corner.
-std::vector<Rect> ShapeInView(const std::vector<Rect>& outline, const Rect& view) {
-  std::vector<Rect> shape;
-  for (const Rect& r : outline) {
-    if (r.top >= view.bottom) break;
-    Rect part = CutRect(r, view);
-    if (IsEmptyRect(part)) continue;
-    shape.push_back({part.left - view.left, part.top - view.top, part.right - view.left, part.bottom - view.top});
-  }
-  return shape;
-}
 
 int16_t ButtonCode(uint32_t evdev) {
   switch (evdev) {
@@ -274,36 +257,15 @@ void Backend::ApplyView(Window& w) {
   FormSurface* surface = native->dragged ? native->dragged.get() : native->surface.get();
   if (!surface) return;
   const Rect form = w.PixelRect();
-  const Rect size{0, 0, form.right - form.left, form.bottom - form.top};
-  const Region* outline = w.outline != 0 ? detail::RegionFromHandle(w.outline) : nullptr;
-  // The screen in the form's pixels, in 64 bits: a form flown far away is
-  // still somewhere.
-  const Rect screen{0, 0, display_->usable_width(), display_->usable_height()};
-  auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -(1 << 30), 1 << 30)); };
-  const Rect on_screen = CutRect(size, {clamp(int64_t{screen.left} - form.left), clamp(int64_t{screen.top} - form.top),
-                                        clamp(int64_t{screen.right} - form.left),
-                                        clamp(int64_t{screen.bottom} - form.top)});
-  const Rect shows = w.outline != 0 ? CutRect(outline ? outline->Box() : Rect{}, on_screen) : on_screen;
-  Rect view = CutRect({BlockDown(shows.left), BlockDown(shows.top), BlockUp(shows.right), BlockUp(shows.bottom)},
-                      on_screen);
-  std::optional<std::vector<Rect>> shape;  // none: the whole view shows
-  if (IsEmptyRect(view)) {
-    // Nothing of it can show: one pixel on the screen that shows nothing.
-    int x = std::clamp(form.left, screen.left, std::max(screen.left, screen.right - 1));
-    int y = std::clamp(form.top, screen.top, std::max(screen.top, screen.bottom - 1));
-    view = {x - form.left, y - form.top, x - form.left + 1, y - form.top + 1};
-    shape = std::vector<Rect>{};
-  } else if (w.outline != 0) {
-    static const std::vector<Rect> none;
-    shape = ShapeInView(outline ? outline->Rects() : none, view);
-  }
+  qt::FormView shown = qt::BorderlessView(w, {0, 0, display_->usable_width(), display_->usable_height()});
+  const Rect& view = shown.view;
   const QRect q = qt::ToQRect(view);
   // Another part of the form in the surface: all of it is painted anew.
   if (q.topLeft() != native->view.topLeft() || q.size() != native->view.size())
     surface->Damage(QRect(QPoint(0, 0), q.size()));
   native->view = q;
   surface->Place(q.translated(form.left, form.top));
-  surface->SetShape(shape);
+  surface->SetShape(shown.shape);
 }
 
 void Backend::Repaint(const Window& w, QRect area) {

@@ -9,7 +9,7 @@
 //    stage, a layer surface on the overlay layer of the game's output, at
 //    the form's place, transparent outside its outline and taking the
 //    pointer only inside it. As on X11 it covers only the outline's box, in
-//    blocks of kViewBlock pixels;
+//    blocks (qt/view.h);
 //  - the game's screen is the output's usable area (display.h): the ground
 //    is its bottom, with or without panels;
 //  - what changed goes to the compositor when the program waits (the event

@@ -347,10 +347,6 @@ void Display::Flush() {
   if (wl_display_flush(display_) < 0 && errno != EAGAIN) CheckAlive();
 }
 
-void Display::Roundtrip() {
-  if (wl_display_roundtrip(display_) < 0) CheckAlive();
-}
-
 void Display::CheckAlive() {
   int error = wl_display_get_error(display_);
   if (error == 0) return;

@@ -66,7 +66,6 @@ class Display {
   wp_viewporter* viewporter() const { return viewporter_; }
   wl_shm* shm() const { return shm_; }
   wl_seat* seat() const { return seat_; }
-  wl_output* output() const { return output_; }
   // The output to put a new layer surface on: the game's, until the
   // compositor has closed a surface on it; from then on the compositor
   // chooses (an output may go away or just be switched off).
@@ -95,15 +94,11 @@ class Display {
   void DispatchPending();
   // Sends the requests made so far.
   void Flush();
-  // Waits until the compositor has handled every request sent so far.
-  void Roundtrip();
 
   // Ends the program when the connection is broken (the compositor went,
   // or refused a request).
   void CheckAlive();
 
-  // The keyboard's focus is wanted (a pop-up menu) or not.
-  wl_keyboard* keyboard() const { return keyboard_; }
 
  // The listeners of the connection's objects.
   static void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version);

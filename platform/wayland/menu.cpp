@@ -26,7 +26,7 @@ const xdg_popup_listener kPopupListener = {Menu::PopupConfigure, Menu::PopupDone
 
 }  // namespace
 
-Menu::~Menu() { PopAbove(0); }
+Menu::~Menu() { PopFrom(0); }
 
 void Menu::Open(const MenuItem& items, zwlr_layer_surface_v1* parent, QPoint at, uint32_t serial) {
   serial_ = serial;
@@ -80,9 +80,9 @@ void Menu::Push(const MenuItem& items, QRect anchor, uint32_t serial, zwlr_layer
   levels_.push_back(std::move(level));
 }
 
-// Takes down every level above `level` (all of them for 0 when nothing is
-// open above... the first level goes only with the menu).
-void Menu::PopAbove(size_t level) {
+// Takes down the levels from `level` up (0: the whole menu), the topmost
+// first, as popups must go.
+void Menu::PopFrom(size_t level) {
   while (levels_.size() > level) {
     Level& top = *levels_.back();
     if (top.popup) xdg_popup_destroy(top.popup);
@@ -109,7 +109,7 @@ void Menu::PopupDone(void* data, xdg_popup* popup) {
   for (size_t i = 0; i < menu->levels_.size(); ++i)
     if (menu->levels_[i]->popup == popup) {
       if (i == 0) menu->Finish(nullptr);
-      else menu->PopAbove(i);
+      else menu->PopFrom(i);
       return;
     }
 }
@@ -193,7 +193,7 @@ void Menu::Finish(MenuItem* chosen) {
   if (done_) return;
   done_ = true;
   chosen_ = chosen;
-  PopAbove(0);
+  PopFrom(0);
 }
 
 void Menu::Handle(const InputEvent& event) {
@@ -221,7 +221,7 @@ void Menu::Handle(const InputEvent& event) {
       if (row >= 0 && level->rows[row].submenu) {
         if (levels_.size() == index + 1) Activate(index, row, false);
       } else if (row >= 0) {
-        PopAbove(index + 1);
+        PopFrom(index + 1);
       }
       break;
     }
@@ -272,10 +272,10 @@ void Menu::Key(uint32_t code) {
       Activate(index, l.highlighted, true);
       break;
     case KEY_LEFT:
-      if (index > 0) PopAbove(index);
+      if (index > 0) PopFrom(index);
       break;
     case KEY_ESC:
-      if (index > 0) PopAbove(index);
+      if (index > 0) PopFrom(index);
       else Finish(nullptr);
       break;
     default:

@@ -66,7 +66,7 @@ class Menu {
   };
 
   void Push(const MenuItem& items, QRect anchor, uint32_t serial, zwlr_layer_surface_v1* layer_parent);
-  void PopAbove(size_t level);
+  void PopFrom(size_t level);
   Level* LevelOf(wl_surface* surface, size_t* index);
   void Highlight(size_t level, int row);
   void Activate(size_t level, int row, bool by_key);

@@ -165,7 +165,6 @@ class FormSurface {
 
   // Place and size on the screen; a surface of no size shows nothing.
   void Place(const QRect& place);
-  QRect place() const { return place_; }
   // What shows and takes the pointer, in surface pixels: nullopt for all.
   void SetShape(const std::optional<std::vector<Rect>>& shape);
   void Damage(const QRegion& area) {

@@ -1,0 +1,58 @@
+#include "platform/qt/view.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace platform::qt {
+
+namespace {
+
+int BlockDown(int v) { return v >= 0 ? v / kViewBlock * kViewBlock : -((-v + kViewBlock - 1) / kViewBlock * kViewBlock); }
+int BlockUp(int v) { return -BlockDown(-v); }
+Rect Blocks(const Rect& r) { return {BlockDown(r.left), BlockDown(r.top), BlockUp(r.right), BlockUp(r.bottom)}; }
+
+// The rectangles of `outline` inside `view`, moved to the view's corner;
+// cut like this they keep their banded order.
+std::vector<Rect> ShapeInView(const std::vector<Rect>& outline, const Rect& view) {
+  std::vector<Rect> shape;
+  for (const Rect& r : outline) {
+    if (r.top >= view.bottom) break;
+    Rect part = CutRect(r, view);
+    if (IsEmptyRect(part)) continue;
+    shape.push_back({part.left - view.left, part.top - view.top, part.right - view.left, part.bottom - view.top});
+  }
+  return shape;
+}
+
+}  // namespace
+
+FormView BorderlessView(const Window& w, const Rect& screen) {
+  const Rect form = w.PixelRect();
+  const Rect size{0, 0, form.right - form.left, form.bottom - form.top};
+  const Region* outline = w.outline != 0 ? detail::RegionFromHandle(w.outline) : nullptr;
+  // The screen in the form's pixels, in 64 bits: a form flown far away is
+  // still somewhere.
+  const int64_t sl = int64_t{screen.left} - form.left, st = int64_t{screen.top} - form.top;
+  const int64_t sr = int64_t{screen.right} - form.left, sb = int64_t{screen.bottom} - form.top;
+  auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -(1 << 30), 1 << 30)); };
+  const Rect on_screen = CutRect(size, {clamp(sl), clamp(st), clamp(sr), clamp(sb)});
+  const Rect shows = w.outline != 0 ? CutRect(outline ? outline->Box() : Rect{}, on_screen) : on_screen;
+  FormView result;
+  // Cut to the form and to whole blocks of the screen: a form that moves
+  // across the screen's edge shows the same part of itself in the same
+  // window until a whole block has gone (moves in the form cost a repaint).
+  result.view = CutRect(CutRect(Blocks(shows), size), Blocks(on_screen));
+  if (IsEmptyRect(result.view)) {
+    // Nothing of it can show: a pixel on the screen that shows nothing.
+    int x = std::clamp(form.left, screen.left, std::max(screen.left, screen.right - 1));
+    int y = std::clamp(form.top, screen.top, std::max(screen.top, screen.bottom - 1));
+    result.view = {x - form.left, y - form.top, x - form.left + 1, y - form.top + 1};
+    result.shape = std::vector<Rect>{};
+  } else if (w.outline != 0) {
+    static const std::vector<Rect> none;
+    result.shape = ShapeInView(outline ? outline->Rects() : none, result.view);
+  }
+  return result;
+}
+
+}  // namespace platform::qt

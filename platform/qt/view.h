@@ -1,0 +1,30 @@
+// What a desktop window shows of a borderless form: the outline's box, cut
+// to the form and the screen and widened to whole blocks of kViewBlock
+// pixels, so that a swaying outline rarely moves or resizes the window, and
+// the outline's rectangles inside it. The X11 and the Wayland backend both
+// show their forms so. Internal to the desktop backends; plain C++.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "platform/driver.h"
+
+namespace platform::qt {
+
+constexpr int kViewBlock = 64;
+
+struct FormView {
+  // The part of the form shown, in the form's own pixels; never empty.
+  Rect view;
+  // What of the view shows and takes the pointer, in the view's own pixels:
+  // nullopt for all of it, no rectangles for nothing (a form off the
+  // screen keeps one pixel of it that shows nothing, and its place in the
+  // stacking order).
+  std::optional<std::vector<Rect>> shape;
+};
+
+// `screen`: the screen's area in pixels, where the form's place counts from.
+FormView BorderlessView(const Window& w, const Rect& screen);
+
+}  // namespace platform::qt

@@ -1,0 +1,67 @@
+// What a desktop window shows of a borderless form (qt/view.h), the same on
+// X11 and on Wayland: cases where the form stands, how far it reaches off
+// the screen, and what its outline covers.
+#include "platform/qt/view.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/regions.h"
+#include "platform/sim/desktop.h"
+
+namespace {
+
+using platform::Rect;
+using platform::Window;
+
+constexpr Rect kScreen{0, 0, 1280, 800};
+
+// A form at (x, y) of w x h pixels (15 twips each), its outline the given
+// rectangles of its own pixels, or none.
+Window Form(int x, int y, int w, int h, std::vector<Rect> outline = {}) {
+  Window win;
+  win.left = x * 15.0f, win.top = y * 15.0f, win.width = w * 15.0f, win.height = h * 15.0f;
+  if (!outline.empty())
+    win.outline = platform::detail::NewRegionHandle(platform::Region::FromRects(std::move(outline)));
+  return win;
+}
+
+struct Case {
+  const char* what;
+  Window (*form)();
+  Rect view;
+  std::optional<std::vector<Rect>> shape;
+};
+
+TEST(BorderlessView, ShowsTheOutlinesBoxInBlocksCutToTheFormAndTheScreen) {
+  platform::sim::Desktop desk;
+  const Case cases[] = {
+      // The weight: its 14 x 16 outline in a form of that size.
+      {"a small form whole", [] { return Form(104, 784, 14, 16, {{1, 1, 13, 15}}); }, {0, 0, 14, 16},
+       std::vector<Rect>{{1, 1, 13, 15}}},
+      // The stack window: screen-sized, one performer standing at (600, 773).
+      {"a screen-sized form with a small outline",
+       [] { return Form(0, 0, 1280, 800, {{600, 773, 610, 800}}); }, {576, 768, 640, 800},
+       std::vector<Rect>{{24, 5, 34, 32}}},
+      // No outline: the blocks the part on the screen (30 x 10) lies in.
+      {"no outline, in a screen's corner", [] { return Form(1250, 790, 100, 100); }, {0, 0, 64, 64},
+       std::nullopt},
+      // Half off the left edge: the view keeps the whole block it reaches
+      // into, so that the window stays while the form moves within it.
+      {"across the left edge", [] { return Form(-70, 100, 140, 20, {{0, 0, 140, 20}}); }, {64, 0, 140, 20},
+       std::vector<Rect>{{0, 0, 76, 20}}},
+      // Flown far away: one pixel on the screen's edge that shows nothing.
+      {"far off the screen", [] { return Form(5000000, -300, 10, 10, {{0, 0, 10, 10}}); },
+       {1279 - 5000000, 300, 1280 - 5000000, 301}, std::vector<Rect>{}},
+      {"an empty outline", [] { return Form(10, 10, 50, 50, {}); }, {0, 0, 50, 50}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Window w = c.form();
+    platform::qt::FormView shown = platform::qt::BorderlessView(w, kScreen);
+    EXPECT_EQ(shown.view, c.view);
+    EXPECT_EQ(shown.shape, c.shape);
+    if (w.outline != 0) platform::DeleteObject(w.outline);
+  }
+}
+
+}  // namespace
