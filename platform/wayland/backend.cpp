@@ -63,6 +63,14 @@ Backend::Backend(std::unique_ptr<Display> display)
               }) {
   wake_.setSingleShot(true);
   wake_.setTimerType(Qt::PreciseTimer);
+  leave_wait_.setSingleShot(true);
+  leave_wait_.setInterval(100);
+  QObject::connect(&leave_wait_, &QTimer::timeout, [this] {
+    if (!left_) return;
+    const InputEvent leave = *left_;
+    left_.reset();
+    PointerLost(leave);
+  });
   QObject::connect(&wake_, &QTimer::timeout, [this] { timers_.Woken(); });
   display_->Attach([this] {
     DeliverInput();
@@ -431,10 +439,34 @@ void Backend::DeliverInput() {
 
 void Backend::HandlePointer(const InputEvent& e) {
   using Kind = InputEvent::Kind;
+  if (left_) {
+    // A leave waited for what came next: the enter of another of the
+    // program's surfaces hands the pointer over, anything else means it
+    // went.
+    const InputEvent leave = *left_;
+    left_.reset();
+    leave_wait_.stop();
+    if (!(e.kind == Kind::Enter && surfaces_.count(e.surface))) PointerLost(leave);
+  }
   if (e.kind == Kind::Enter || e.kind == Kind::Motion) {
     pointer_surface_ = e.surface;
     pointer_local_ = QPointF(e.x, e.y);
     if (auto p = ScreenPoint(e.surface, e.x, e.y)) pointer_ = p;
+  }
+  if (e.kind == Kind::Leave) {
+    if (e.surface == pointer_surface_) pointer_surface_ = nullptr;
+    if (buttons_ == 0) return;
+    // With a button held the pointer may only go to another of the
+    // program's surfaces: the compositor sends that surface's enter right
+    // after, though it may come in a later read.
+    if (display_->input.empty()) {
+      left_ = e;
+      leave_wait_.start();
+    } else if (const InputEvent& next = display_->input.front();
+               !(next.kind == Kind::Enter && surfaces_.count(next.surface))) {
+      PointerLost(e);
+    }
+    return;
   }
   if (e.kind == Kind::Button && e.pressed) press_serial_ = e.serial;
   const uint32_t before = buttons_;
@@ -442,20 +474,6 @@ void Backend::HandlePointer(const InputEvent& e) {
     const int16_t code = ButtonCode(e.code);
     if (e.pressed) buttons_ |= static_cast<uint32_t>(code);
     else buttons_ &= ~static_cast<uint32_t>(code);
-  }
-  if (e.kind == Kind::Leave) {
-    if (e.surface == pointer_surface_) pointer_surface_ = nullptr;
-    // Gone to another of the program's surfaces: the same frame enters it.
-    const auto& next = display_->input;
-    const bool handed_over = !next.empty() && next.front().kind == Kind::Enter && surfaces_.count(next.front().surface);
-    if (!handed_over) {
-      // Left with a button held for a surface of another program, or taken
-      // by the compositor (a popup's grab, the pointer went away): the
-      // buttons count as released, so that nothing waits for a release
-      // that never comes.
-      buttons_ = 0;
-      if (drag_) drag_->released = true;
-    }
   }
   // While a button is held the stage takes the pointer wherever no form
   // does, so that the release comes back to the program.
@@ -480,24 +498,35 @@ void Backend::HandlePointer(const InputEvent& e) {
   const QPoint at = *pointer_ - QPoint(form.left, form.top);
   const HWND window = w->hwnd;
   timers_.ProgramEntered();
-  switch (e.kind) {
-    case Kind::Motion:
-      detail::DeliverMouse(window, detail::MouseEvent::Move, static_cast<int16_t>(buttons_), 0, at.x(), at.y());
-      break;
-    case Kind::Button:
-      if (ButtonCode(e.code) == 0) break;
-      detail::DeliverMouse(window, e.pressed ? detail::MouseEvent::Down : detail::MouseEvent::Up,
-                           ButtonCode(e.code), 0, at.x(), at.y());
-      break;
-    case Kind::Leave:
-      // The releases that will not come.
-      for (int16_t button : {vbLeftButton, vbRightButton, vbMiddleButton})
-        if ((before & static_cast<uint32_t>(button)) && IsOpen(window))
-          detail::DeliverMouse(window, detail::MouseEvent::Up, button, 0, at.x(), at.y());
-      break;
-    default:
-      break;
+  if (e.kind == Kind::Motion) {
+    detail::DeliverMouse(window, detail::MouseEvent::Move, static_cast<int16_t>(buttons_), 0, at.x(), at.y());
+  } else if (e.kind == Kind::Button && ButtonCode(e.code) != 0) {
+    detail::DeliverMouse(window, e.pressed ? detail::MouseEvent::Down : detail::MouseEvent::Up, ButtonCode(e.code),
+                         0, at.x(), at.y());
   }
+}
+
+// Left with a button held for a surface of another program, or taken by
+// the compositor (a popup's grab, the pointer went away): the buttons count
+// as released, so that nothing waits for a release that never comes.
+void Backend::PointerLost(const InputEvent& leave) {
+  const uint32_t held = buttons_;
+  buttons_ = 0;
+  if (stage_->TakePointer(false, 0, 0)) Flush();
+  if (drag_) {
+    drag_->released = true;
+    return;
+  }
+  Window* w = grabbed_ ? detail::WindowFromHandle(grabbed_) : WindowOfSurface(leave.surface);
+  grabbed_ = 0;
+  if (!w || !modal_runs_.empty() || !pointer_) return;
+  const Rect form = w->PixelRect();
+  const QPoint at = *pointer_ - QPoint(form.left, form.top);
+  const HWND window = w->hwnd;
+  timers_.ProgramEntered();
+  for (int16_t button : {vbLeftButton, vbRightButton, vbMiddleButton})
+    if ((held & static_cast<uint32_t>(button)) && IsOpen(window))
+      detail::DeliverMouse(window, detail::MouseEvent::Up, button, 0, at.x(), at.y());
 }
 
 void Backend::FollowDrag(QPoint pointer) {

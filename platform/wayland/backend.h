@@ -132,6 +132,7 @@ class Backend final : public Driver, public qt::WidgetHost {
   void RenewStage();
   void DeliverInput();
   void HandlePointer(const InputEvent& e);
+  void PointerLost(const InputEvent& leave);
   void FollowDrag(QPoint pointer);
   void EndModalRuns(HWND window);
   // The window whose own surface that is (not a dragged form's second one).
@@ -160,6 +161,10 @@ class Backend final : public Driver, public qt::WidgetHost {
   uint32_t buttons_ = 0;           // held: vbLeftButton, vbRightButton, vbMiddleButton
   uint32_t press_serial_ = 0;      // of the last press
   HWND grabbed_ = 0;               // the window pressed, while a button is held
+  // A leave with a button held, until what comes next (or a moment) says
+  // whether the pointer went to another of the program's surfaces.
+  std::optional<InputEvent> left_;
+  QTimer leave_wait_;
   bool flushing_ = false;
   bool screen_changed_ = false;  // the usable area changed; the game is told next
 };
