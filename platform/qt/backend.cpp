@@ -45,8 +45,11 @@ namespace {
 
 QScreen* Screen() { return QGuiApplication::primaryScreen(); }
 
-// How often a drag asks the server whether the button is still held.
+// How often a drag asks the server whether the button is still held, and
+// how many looks in a row on XWayland must find the pointer off the X
+// windows (its window may lag a look behind a fast move).
 constexpr std::chrono::milliseconds kDragPoll{50};
+constexpr int kLostAfter = 3;
 
 // The twips of a pixel of the program's screen: 15, as on a screen of 96
 // dots per inch, whatever the desktop's scaling. The scene keeps the sizes
@@ -657,9 +660,12 @@ void Backend::DragWindow(Window& w) {
   const bool xwayland = IsXWayland();
   QTimer poll;
   poll.setInterval(kDragPoll);
-  QObject::connect(&poll, &QTimer::timeout, [this, xwayland] {
+  int looks_off = 0;  // in a row
+  QObject::connect(&poll, &QTimer::timeout, [this, xwayland, &looks_off] {
     std::optional<PointerState> pointer = QueryPointer();
-    if (drag_ && pointer && (!pointer->left_held || (xwayland && !pointer->over_x_window))) drag_->released = true;
+    if (!drag_ || !pointer) return;
+    looks_off = xwayland && !pointer->over_x_window ? looks_off + 1 : 0;
+    if (!pointer->left_held || looks_off >= kLostAfter) drag_->released = true;
   });
   poll.start();
   while (!drag_->released && IsOpen(window)) {

@@ -7,6 +7,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
 #include <QRect>
+#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 #include <bit>
@@ -286,7 +287,11 @@ bool IsXWayland() {
   xcb_connection_t* connection = Connection();
   if (!connection) return false;
   const xcb_query_extension_reply_t* reply = xcb_get_extension_data(connection, &xwayland_extension);
-  return reply && reply->present;
+  if (reply && reply->present) return true;
+  // Before its extension (Xwayland 23.1) it tells itself by its outputs' names.
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  return std::any_of(screens.begin(), screens.end(),
+                     [](const QScreen* screen) { return screen->name().startsWith(QLatin1String("XWAYLAND")); });
 }
 
 namespace {
