@@ -71,9 +71,28 @@ def scenario(session, args):
                   shapes.SEESAW_TIPPED_PICTURE, weight)
     stack, origin = game.wait_stack_started(session, layout)
     game.wait_idle(session, layout, wins)
-    image = e2e.wait_for("the seesaw back on its left end", lambda: painted(desk, layout), 10)
     x, y, w, h = session.geometry(stack)
-    check_cut_out(image, "the stack", shapes.PERFORMER_STACKED, origin, (x, y, w, min(h, 800 - y)))
+    box = (x, y, w, min(h, 800 - y))
+    # The compositor shows a window it has just been given a moment later.
+    last = []
+
+    def stack_shown():
+        image = painted(desk, layout)
+        if image:
+            last[:] = [image]
+            try:
+                check_cut_out(image, "the stack", shapes.PERFORMER_STACKED, origin, box)
+            except e2e.Failure:
+                return None
+        return image
+
+    try:
+        e2e.wait_for("the seesaw back on its left end and the stacked performer shown", stack_shown, 10)
+    except e2e.Failure:
+        if not last:
+            raise
+        check_cut_out(last[0], "the stack", shapes.PERFORMER_STACKED, origin, box)
+        raise
     program.check_alive()
 
 
