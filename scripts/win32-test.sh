@@ -132,7 +132,9 @@ mkdir -p "$results/race"
 race_copy=$(winepath -w "$windows/tests/win32/exit_copy.exe")
 race_folder=$(winepath -w "$results/race")
 end_wine
-if ! on_screen timeout "$limit" wine "$windows/tests/win32/exit_race.exe" "$race_copy" "$race_folder" \
+# 86 trials of up to ten copies, each copy a Wine process of its own: on a
+# busy machine this takes several times the other steps' limit.
+if ! on_screen timeout "$((limit * 4))" wine "$windows/tests/win32/exit_race.exe" "$race_copy" "$race_folder" \
     >"$results/exit_race.txt" 2>&1; then
   cat "$results/exit_race.txt"
   echo "exit_race failed (or did not run under Wine)" >&2
