@@ -482,11 +482,16 @@ bool Backend::PaintBegins(HWND window) {
     return false;
   }
   GrabServer();
+  // What the new shape uncovers of the window is painted next.
+  HoldExposures(*native->widget);
   SendShape(*native, *native->widget, native->target);
   return true;
 }
 
-void Backend::PaintEnded(HWND) {
+void Backend::PaintEnded(HWND window) {
+  Window* w = detail::WindowFromHandle(window);
+  Native* native = w ? NativeOf(*w) : nullptr;
+  if (native && native->widget) ReleaseExposures(*native->widget);
   UngrabServer();
   FlushX();
 }

@@ -271,6 +271,41 @@ void UngrabServer() {
   if (xcb_connection_t* connection = Connection()) xcb_ungrab_server(connection);
 }
 
+namespace {
+
+// The event masks of the windows Qt made, as Qt set them.
+uint32_t EventMaskOf(xcb_connection_t* connection, xcb_window_t window) {
+  static std::map<xcb_window_t, uint32_t> masks;
+  auto [it, added] = masks.try_emplace(window, 0);
+  if (added) {
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr);
+    it->second = attributes ? attributes->your_event_mask : 0;
+    std::free(attributes);
+  }
+  return it->second;
+}
+
+void SetEventMask(xcb_connection_t* connection, xcb_window_t window, uint32_t mask) {
+  xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+}
+
+}  // namespace
+
+void HoldExposures(QWidget& window) {
+  xcb_connection_t* connection = Connection();
+  if (!connection) return;
+  const auto id = static_cast<xcb_window_t>(window.winId());
+  SetEventMask(connection, id, EventMaskOf(connection, id) & ~uint32_t{XCB_EVENT_MASK_EXPOSURE});
+}
+
+void ReleaseExposures(QWidget& window) {
+  xcb_connection_t* connection = Connection();
+  if (!connection) return;
+  const auto id = static_cast<xcb_window_t>(window.winId());
+  SetEventMask(connection, id, EventMaskOf(connection, id));
+}
+
 std::optional<PointerState> QueryPointer() {
   xcb_connection_t* connection = Connection();
   if (!connection) return std::nullopt;

@@ -25,6 +25,14 @@ void FlushX();
 void GrabServer();
 void UngrabServer();
 
+// Under a server grab, around a change to a window whose exposed pixels are
+// sent right after it (a bounding shape that grows): the server reports no
+// exposure of the window meanwhile, which would only wake the program to
+// find them painted. The first call for a window asks the server for its
+// event mask (a round trip).
+void HoldExposures(QWidget& window);
+void ReleaseExposures(QWidget& window);
+
 // What the X server says of the pointer now, or nullopt off X11.
 struct PointerState {
   bool left_held;       // the left button is down
