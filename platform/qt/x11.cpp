@@ -11,7 +11,6 @@
 #include <QWidget>
 #include <algorithm>
 #include <bit>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -143,7 +142,7 @@ class WorkAreaWatch : public QAbstractNativeEventFilter {
 
 // Logical pixels to the device pixels of the window; Qt scales by whole
 // numbers here (see RunProgram), so each edge lands on a device pixel.
-int16_t Device(int32_t v, qreal ratio) { return static_cast<int16_t>(std::lround(v * ratio)); }
+int16_t Device(int32_t v, int ratio) { return static_cast<int16_t>(v * ratio); }
 
 // The XFIXES extension's requests and event, as its protocol lays them
 // out: the program hears of a selection's owner changing through it.
@@ -423,7 +422,7 @@ void SetShape(QWidget& window, ShapeKind kind, const std::optional<std::vector<R
     parts[3] = {nullptr, 0};
     return Send(connection, kShapeMask, parts, 2);
   }
-  const qreal ratio = window.devicePixelRatioF();
+  const int ratio = std::max(1, qRound(window.devicePixelRatioF()));
   std::vector<xcb_rectangle_t> device;
   device.reserve(rects->size());
   for (const Rect& r : *rects) {
