@@ -223,10 +223,11 @@ class Session:
 
     def start_compositor(self):
         """xcompmgr, a compositing manager: it draws the screen from the
-        windows' pixels. Returns once it owns the manager's selection."""
-        self.spawn(["xcompmgr"], "xcompmgr.log")
+        windows' pixels. Returns it once it owns the manager's selection."""
+        compositor = self.spawn(["xcompmgr"], "xcompmgr.log")
         selection = self.atom(f"_NET_WM_CM_S{self.x.get_default_screen()}")
         wait_for("xcompmgr", lambda: self.x.get_selection_owner(selection) != X.NONE, 15)
+        return compositor
 
     def connect_x(self, name, wait=0):
         """Takes the X server of that display name as the session's, waiting
