@@ -91,6 +91,7 @@ class Simulator final : public Driver {
   float TwipsPerPixelY() override { return config_.twips_per_pixel_y; }
   int WorkAreaHeightPixels() override { return config_.work_area_height; }
   bool CursorPos(POINT* p) override {
+    if (desktop_.pointer_unavailable) return false;
     *p = pointer_;
     return true;
   }

@@ -176,6 +176,9 @@ class Desktop {
   std::function<void(const std::string& text, const std::string& title)> on_message;
   // Sees each Sleep of the program before the clock moves on.
   std::function<void(uint32_t ms)> on_sleep;
+  // While true the pointer's position cannot be had (GetCursorPos fails), as
+  // on a Windows desktop that is locked.
+  bool pointer_unavailable = false;
   // Asked before a window (a form or a picture box) is given a new outline;
   // true refuses it: SetWindowRgn fails and the window keeps its outline.
   std::function<bool(Target& window)> refuse_outline;

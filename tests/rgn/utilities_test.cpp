@@ -51,6 +51,15 @@ TEST(Pointer, PositionInTwips) {
   EXPECT_EQ(GetCursorTwipY(), 600);
 }
 
+TEST(Pointer, APositionThatCannotBeHadCountsAsTheOrigin) {
+  sim::Desktop desk;
+  desk.MoveTo(100, 40);
+  desk.RunFor(50);
+  desk.pointer_unavailable = true;
+  EXPECT_EQ(GetCursorTwipX(), 0);
+  EXPECT_EQ(GetCursorTwipY(), 0);
+}
+
 TEST(Pointer, PositionInTwipsOnAFinerScreen) {
   sim::Desktop desk({.twips_per_pixel_x = 12, .twips_per_pixel_y = 12});
   desk.MoveTo(100, 40);
