@@ -251,5 +251,27 @@ TEST_F(ScreenChange, ABurstOfChangesEndsWhereTheLastOnePutTheScreen) {
   EXPECT_EQ(desk.ScreenOutline(Form3), stack);
 }
 
+TEST_F(ScreenChange, TheRightmostPerformerDecidesTheShiftWhereverItStands) {
+  // A stack of three with one of them far to the right: the bottom one,
+  // then the top one.
+  for (int far : {0, 2}) {
+    SCOPED_TRACE(far == 0 ? "the bottom one" : "the top one");
+    Apply({1280, 800, 760});
+    Form1.TopIndex = 2;
+    for (int i = 0; i <= 2; ++i) {
+      Form1.Performers[i].X = i == far ? 4500 : 1500;
+      Form1.Performers[i].Y = Ground() * 15 - 405 - 330 * i;
+      Form1.Performers[i].Sway = 0;
+    }
+    Apply({250, 600, 560});  // 300 pixels of the far one's 312 are beyond
+    EXPECT_EQ(Form1.Performers[far].X, (250 - 12) * 15);
+    EXPECT_EQ(Form1.Performers[1].X, 1500 - (312 - 250) * 15);
+    // A screen wide enough for the stack leaves it where it stands.
+    Apply({1024, 600, 560});
+    EXPECT_EQ(Form1.Performers[far].X, (250 - 12) * 15);
+    EXPECT_EQ(Form1.Performers[1].X, 1500 - (312 - 250) * 15);
+  }
+}
+
 }  // namespace
 }  // namespace game_test
