@@ -1,6 +1,7 @@
 // The desktop program: the Qt application around the forms, and the one
 // backend it runs on.
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <algorithm>
@@ -32,6 +33,22 @@ void EndAtOnce() {
   _exit(g_exit_status);
 }
 
+// Qt aborts when it finds no X server to open; the program says so in one
+// line and ends with status 1 instead.
+void EndUnlessXServer() {
+  if (qEnvironmentVariable("QT_QPA_PLATFORM") != "xcb") return;
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  const bool reached = xcb_connection_has_error(connection) == 0;
+  xcb_disconnect(connection);
+  if (reached) return;
+  const char* display = std::getenv("DISPLAY");
+  if (display && *display)
+    std::fprintf(stderr, "seesaw-troupe: cannot open the display '%s'\n", display);
+  else
+    std::fprintf(stderr, "seesaw-troupe: no display to play on (DISPLAY is not set)\n");
+  std::exit(1);
+}
+
 }  // namespace
 
 Driver& ActiveDriver() {
@@ -59,6 +76,7 @@ int RunProgram(int argc, char** argv, Form& startup) {
     if (number && asked > 0)
       qputenv("QT_SCALE_FACTOR", QByteArray::number(std::max(1.0, std::ceil(asked - 0.5))));
   }
+  EndUnlessXServer();
   QApplication app(argc, argv);
   QGuiApplication::setDesktopFileName("seesaw-troupe");
   // The dialog is often the only managed window; closing it must not quit.
