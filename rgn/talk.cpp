@@ -91,15 +91,13 @@ void MakeRGNTalkWindow(Form& form, std::string_view text, double x, double y, do
   }
 
   // The whole balloon: the two ends (the window's outline now) and the body.
-  if (body == 0) body = CreateRectRgn(0, 0, 0, 0);
-  HRGN ends = CreateRectRgn(0, 0, 0, 0);
-  GetWindowRgn(form.hwnd(), ends);
-  CombineRgn(body, ends, body, RGN_OR);
-  DeleteObject(ends);
-  if (side != 0 && side != 1) {
-    // No end was cut: the window keeps no outline and shows as its rectangle.
-    DeleteObject(body);
-    body = 0;
+  // With no end cut (an unknown side) there is no body either: region 0
+  // takes the outline away, and the window shows as its rectangle.
+  if (body != 0) {
+    HRGN ends = CreateRectRgn(0, 0, 0, 0);
+    GetWindowRgn(form.hwnd(), ends);
+    CombineRgn(body, ends, body, RGN_OR);
+    DeleteObject(ends);
   }
   if (SetWindowRgn(form.hwnd(), body, true) == 0 && body != 0) DeleteObject(body);
 
