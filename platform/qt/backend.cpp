@@ -1,12 +1,9 @@
 #include "platform/qt/backend.h"
 
-#include <unistd.h>
-
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
@@ -14,30 +11,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <map>
-#include <string_view>
-#include <thread>
 
 #include "platform/qt/convert.h"
-#include "platform/qt/text.h"
 #include "platform/qt/view.h"
 #include "platform/qt/windows.h"
 #include "platform/qt/x11.h"
-
-// A build with AddressSanitizer checks for leaks at exit; End's _exit skips
-// that, so End runs the check itself.
-#if defined(__SANITIZE_ADDRESS__)
-#define SEESAW_LEAK_CHECK_AT_END 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SEESAW_LEAK_CHECK_AT_END 1
-#endif
-#endif
-#ifdef SEESAW_LEAK_CHECK_AT_END
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace platform::qt {
 
@@ -51,45 +30,12 @@ QScreen* Screen() { return QGuiApplication::primaryScreen(); }
 constexpr std::chrono::milliseconds kDragPoll{50};
 constexpr int kLostAfter = 3;
 
-// The twips of a pixel of the program's screen: 15, as on a screen of 96
-// dots per inch, whatever the desktop's scaling. The scene keeps the sizes
-// it was made in, and Qt shows it at the whole-number scale the desktop
-// asks for (RunProgram), each pixel a square block.
-constexpr float kTwipsPerPixel = 15;
-
-int16_t ButtonCode(Qt::MouseButton button) {
-  switch (button) {
-    case Qt::LeftButton: return vbLeftButton;
-    case Qt::RightButton: return vbRightButton;
-    case Qt::MiddleButton: return vbMiddleButton;
-    default: return 0;
-  }
-}
-
-int16_t ButtonMask(Qt::MouseButtons buttons) {
-  int16_t mask = 0;
-  if (buttons & Qt::LeftButton) mask |= vbLeftButton;
-  if (buttons & Qt::RightButton) mask |= vbRightButton;
-  if (buttons & Qt::MiddleButton) mask |= vbMiddleButton;
-  return mask;
-}
-
 int16_t ShiftMask(Qt::KeyboardModifiers modifiers) {
   int16_t mask = 0;
   if (modifiers & Qt::ShiftModifier) mask |= 1;
   if (modifiers & Qt::ControlModifier) mask |= 2;
   if (modifiers & Qt::AltModifier) mask |= 4;
   return mask;
-}
-
-// Positions at a fractional scale factor fall on the pixel they are in.
-QPoint Pixel(const QPointF& p) {
-  return QPoint(static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y())));
-}
-
-bool IsOpen(HWND window) {
-  Window* w = detail::WindowFromHandle(window);
-  return w && w->visible;
 }
 
 void AddItems(QMenu& menu, const MenuItem& parent, std::map<QAction*, MenuItem*>& chosen_by) {
@@ -107,16 +53,7 @@ void AddItems(QMenu& menu, const MenuItem& parent, std::map<QAction*, MenuItem*>
 
 }  // namespace
 
-Backend::Backend()
-    : timers_([] { return Timers::Clock::now(); },
-              [this](std::optional<Timers::Clock::time_point> when) {
-                if (!when) return wake_.stop();
-                auto wait = std::chrono::ceil<std::chrono::milliseconds>(*when - Timers::Clock::now());
-                wake_.start(std::max(wait, std::chrono::milliseconds(0)));
-              }) {
-  wake_.setSingleShot(true);
-  wake_.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&wake_, &QTimer::timeout, [this] { timers_.Woken(); });
+Backend::Backend() {
   WatchCompositor([this] { CompositorChanged(); });
   screen_ = ReadScreen();
   screen_check_.setSingleShot(true);
@@ -148,16 +85,6 @@ int Backend::ScreenWidthPixels() {
 int Backend::ScreenHeightPixels() {
   timers_.NoteEffect();
   return screen_.monitor.height();
-}
-
-float Backend::TwipsPerPixelX() {
-  timers_.NoteEffect();
-  return kTwipsPerPixel;
-}
-
-float Backend::TwipsPerPixelY() {
-  timers_.NoteEffect();
-  return kTwipsPerPixel;
 }
 
 int Backend::WorkAreaHeightPixels() {
@@ -230,10 +157,7 @@ void Backend::Created(Window& w) {
 
 void Backend::Destroyed(Window& w) {
   timers_.NoteEffect();
-  if (w.kind == Window::Kind::Child) {
-    if (w.parent) Repaint(*w.parent, SizeOf(*w.parent));
-    return;
-  }
+  if (w.kind == Window::Kind::Child) return RepaintContainer(w);
   EndModalRuns(w.hwnd);
   Native* native = NativeOf(w);
   if (native && native->widget) {
@@ -253,22 +177,9 @@ void Backend::Destroyed(Window& w) {
   w.backend_data = nullptr;
 }
 
-void Backend::Placed(Window& w) {
-  timers_.NoteEffect();
-  if (w.kind == Window::Kind::Child) {
-    // Where it stood before is not known: the whole container repaints.
-    if (w.parent) Repaint(*w.parent, SizeOf(*w.parent));
-    return;
-  }
-  ApplyView(w);
-}
-
 void Backend::VisibilityChanged(Window& w) {
   timers_.NoteEffect();
-  if (w.kind == Window::Kind::Child) {
-    if (w.parent) Repaint(*w.parent, SizeOf(*w.parent));
-    return;
-  }
+  if (w.kind == Window::Kind::Child) return RepaintContainer(w);
   if (w.visible) {
     // A dialog shown modally is shown by RunModal, with its modality set
     // first; one shown without is shown once the handler returns.
@@ -292,20 +203,6 @@ void Backend::VisibilityChanged(Window& w) {
     native->widget->hide();
     FlushX();
   }
-}
-
-void Backend::OutlineChanged(Window& w) {
-  timers_.NoteEffect();
-  if (w.kind == Window::Kind::Child) {
-    if (w.parent) Repaint(w, SizeOf(w));
-    return;
-  }
-  ApplyView(w);
-}
-
-void Backend::Invalidated(Window& w, const Rect& pixels) {
-  timers_.NoteEffect();
-  Repaint(w, ToQRect(pixels));
 }
 
 void Backend::CaptionChanged(Window& w) {
@@ -518,22 +415,8 @@ void Backend::ShowWidget(Window& w, bool modal) {
   FlushX();
 }
 
-QRect Backend::SizeOf(const Window& w) {
-  Rect r = w.PixelRect();
-  return QRect(0, 0, r.right - r.left, r.bottom - r.top);
-}
-
-void Backend::Repaint(const Window& w, QRect area) {
-  const Window* at = &w;
-  // Up through the containers to the top-level window, each cutting the
-  // area to its own rectangle.
-  while (at->kind == Window::Kind::Child) {
-    if (!at->parent || !at->visible) return;
-    area.translate(at->PixelRect().left, at->PixelRect().top);
-    at = at->parent;
-    area &= SizeOf(*at);
-  }
-  Native* native = NativeOf(*at);
+void Backend::RepaintTopLevel(const Window& w, QRect area) {
+  Native* native = NativeOf(w);
   if (!native || !native->widget) return;
   area &= native->view;
   if (!area.isEmpty()) native->widget->update(area.translated(-native->view.topLeft()));
@@ -574,47 +457,12 @@ void Backend::DialogMoved(HWND window, QPoint desktop_client) {
   ApplyView(*w);
 }
 
-// -------------------------------------------------------------------- text
-
-int Backend::TextWidthPixels(const Font& font, std::string_view text) {
-  timers_.NoteEffect();
-  return qt::TextWidthPixels(font, text);
-}
-
-Rect Backend::DrawText(Window& w, const Font& font, std::string_view text, int x, int y,
-                       uint32_t pixel) {
-  timers_.NoteEffect();
-  return qt::DrawText(w, font, text, x, y, pixel);
-}
-
 // ------------------------------------------------------------------ events
-
-void Backend::DoEvents() {
-  timers_.NoteEffect();
-  timers_.Pumping();
-  // Input, repaints and the timers that are due.
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  FlushX();
-}
-
-void Backend::Sleep(uint32_t ms) {
-  timers_.NoteEffect();
-  // What was drawn so far shows during the pause.
-  FlushX();
-  if (ms == 0)
-    std::this_thread::yield();
-  else
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-void Backend::TimerChanged(Timer& t) { timers_.Changed(t); }
-
-void Backend::TimerDestroyed(Timer& t) { timers_.Destroyed(t); }
 
 void Backend::MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent& event,
                          QPoint origin) {
   timers_.ProgramEntered();
-  QPoint pointer = ToProgram(Pixel(event.globalPosition()));
+  QPoint pointer = ToProgram(PixelAt(event.globalPosition()));
   if (drag_) {
     // The drag takes the pointer; the program sees none of it.
     FollowDrag(pointer);
@@ -622,11 +470,7 @@ void Backend::MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent
     return;
   }
   last_pointer_ = pointer;
-  int16_t button = kind == detail::MouseEvent::Move ? ButtonMask(event.buttons())
-                                                    : ButtonCode(event.button());
-  if (kind != detail::MouseEvent::Move && button == 0) return;  // other buttons
-  QPoint at = Pixel(event.position()) + origin;
-  detail::DeliverMouse(window, kind, button, ShiftMask(event.modifiers()), at.x(), at.y());
+  DeliverWidgetMouse(window, kind, event, origin, ShiftMask(event.modifiers()));
 }
 
 void Backend::FollowDrag(QPoint pointer) {
@@ -692,76 +536,6 @@ MenuItem* Backend::PopupMenu(MenuItem& menu, Window& owner) {
   timers_.ProgramEntered();  // the chosen item's handler runs next
   auto it = chosen_by.find(chosen);
   return it == chosen_by.end() ? nullptr : it->second;
-}
-
-void Backend::RunModal(Form& form) {
-  timers_.NoteEffect();
-  timers_.Pumping();
-  Window* w = form.ExistingWindow();
-  if (!w || !w->visible) return;
-  HWND window = w->hwnd;
-  ShowWidget(*w, true);
-  ModalRun run(window);
-  modal_runs_.push_back(&run);
-  // Hiding or unloading the form quits the loop; it may have happened
-  // already while the form was shown.
-  if (IsOpen(window)) run.loop.exec();
-  std::erase(modal_runs_, &run);
-}
-
-void Backend::EndModalRuns(HWND window) {
-  for (ModalRun* run : modal_runs_)
-    if (run->window == window) run->loop.quit();
-}
-
-void Backend::MsgBox(std::string_view text, std::string_view title) {
-  timers_.NoteEffect();
-  timers_.Pumping();
-  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
-                  QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok);
-  box.exec();
-}
-
-void Backend::End() {
-  timers_.NoteEffect();
-  std::fflush(nullptr);
-  FlushX();
-#ifdef SEESAW_LEAK_CHECK_AT_END
-  // Everything still held is reachable from here; a leak ends the program
-  // with the sanitizer's report and its exit code instead of 0.
-  __lsan_do_leak_check();
-#endif
-  _exit(0);
-}
-
-// ------------------------------------------------------------- application
-
-// Taken once, at the first ask (the record load at start-up): a program
-// replaced, renamed or deleted while it runs keeps the name it started with,
-// so its profile keeps its name too. The kernel marks a file that went away
-// meanwhile with " (deleted)", which is no part of its name.
-std::string Backend::ExecutablePath() {
-  timers_.NoteEffect();
-  return RunningExecutable();
-}
-
-const std::string& RunningExecutable() {
-  static const std::string path = [] {
-    std::error_code error;
-    std::string link = std::filesystem::read_symlink("/proc/self/exe", error).string();
-    if (error) return QCoreApplication::applicationFilePath().toStdString();
-    const std::string_view gone = " (deleted)";
-    if (link.ends_with(gone) && !std::filesystem::exists(link, error)) link.resize(link.size() - gone.size());
-    return link;
-  }();
-  return path;
-}
-
-uint32_t Backend::RandomSeed() {
-  timers_.NoteEffect();
-  auto now = std::chrono::system_clock::now().time_since_epoch();
-  auto ns = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
-  return static_cast<uint32_t>(ns ^ (ns >> 32));
 }
 
 }  // namespace platform::qt

@@ -24,8 +24,9 @@
 //  - a borderless form sends its pixels itself, only those an invalidated
 //    area may have changed (shown.h), all of a repaint in one go;
 //  - picture boxes have no widget: the top-level window paints them;
-//  - timers are precise QTimers; the nested loops (drag, pop-up menu, modal
-//    form) are Qt's event loop run from inside the handler that asked;
+//  - the timers, modal forms, message box and text are the shared piece of
+//    both backends on Qt (qt_driver.h); the nested loops of a drag and the
+//    pop-up menu are Qt's event loop run from inside the handler that asked;
 //  - the program's screen is the primary monitor: its top-left corner is the
 //    program's (0, 0), its work area the one no panel on it takes (x11.h).
 //    Whatever Qt or the X server says of the monitors, their places or the
@@ -35,17 +36,14 @@
 //    (detail::ScreenChanged).
 #pragma once
 
-#include <QEventLoop>
 #include <QPoint>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <optional>
-#include <string>
 #include <vector>
 
-#include "platform/driver.h"
-#include "platform/qt/timers.h"
+#include "platform/qt/qt_driver.h"
 #include "platform/qt/windows.h"
 #include "platform/qt/x11.h"
 
@@ -53,7 +51,7 @@ class QMouseEvent;
 
 namespace platform::qt {
 
-class Backend final : public Driver, public WidgetHost {
+class Backend final : public QtDriver {
  public:
   Backend();
   ~Backend() override;
@@ -63,8 +61,6 @@ class Backend final : public Driver, public WidgetHost {
   // ---------------------------------------------------------------- screen
   int ScreenWidthPixels() override;
   int ScreenHeightPixels() override;
-  float TwipsPerPixelX() override;
-  float TwipsPerPixelY() override;
   int WorkAreaHeightPixels() override;
   bool CursorPos(POINT* p) override;
   Rect FrameExtents(const Window& w) override;
@@ -72,39 +68,25 @@ class Backend final : public Driver, public WidgetHost {
   // --------------------------------------------------------------- windows
   void Created(Window& w) override;
   void Destroyed(Window& w) override;
-  void Placed(Window& w) override;
   void VisibilityChanged(Window& w) override;
-  void OutlineChanged(Window& w) override;
-  void Invalidated(Window& w, const Rect& pixels) override;
   void CaptionChanged(Window& w) override;
 
-  // ------------------------------------------------------------------ text
-  int TextWidthPixels(const Font& font, std::string_view text) override;
-  Rect DrawText(Window& w, const Font& font, std::string_view text, int x, int y,
-                uint32_t pixel) override;
-
   // ---------------------------------------------------------------- events
-  void DoEvents() override;
-  void Sleep(uint32_t ms) override;
-  void TimerChanged(Timer& t) override;
-  void TimerDestroyed(Timer& t) override;
   void DragWindow(Window& w) override;
   MenuItem* PopupMenu(MenuItem& menu, Window& owner) override;
-  void RunModal(Form& form) override;
-  void MsgBox(std::string_view text, std::string_view title) override;
-  [[noreturn]] void End() override;
-
-  // ----------------------------------------------------------- application
-  std::string ExecutablePath() override;
-  uint32_t RandomSeed() override;
 
   // ------------------------------------------------------ from the widgets
   void MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent& event, QPoint origin) override;
   // The first frame re-centres a dialog that was centred without it.
   void DialogMoved(HWND window, QPoint client) override;
-  void ProgramEntered() override { timers_.ProgramEntered(); }
   bool PaintBegins(HWND window) override;
   void PaintEnded(HWND window) override;
+
+ protected:
+  void FlushConnection() override { FlushX(); }
+  void ShowDialog(Window& w, bool modal) override { ShowWidget(w, modal); }
+  void ApplyView(Window& w) override;
+  void RepaintTopLevel(const Window& w, QRect area) override;
 
  private:
   // A window's shape, in the widget's own pixels: none (the whole
@@ -146,43 +128,23 @@ class Backend final : public Driver, public WidgetHost {
     QPoint pointer;  // where the pointer was at the last move followed
     bool released = false;
   };
-  struct ModalRun {
-    explicit ModalRun(HWND window) : window(window) {}
-    HWND window;
-    QEventLoop loop;
-  };
-
   static Native* NativeOf(const Window& w) { return static_cast<Native*>(w.backend_data); }
   QWidget* EnsureWidget(Window& w);
-  // Places and shapes the widget for the form's place, size and outline.
-  void ApplyView(Window& w);
   // Gives the widget `shape`, in the order described above.
   void Reshape(Native& native, QWidget& widget, Shape shape, bool moved_in_form);
   void SendShape(Native& native, QWidget& widget, const Shape& shape);
   // A compositor came or went: the outlines go as the other kind of shape.
   void CompositorChanged();
   void ShowWidget(Window& w, bool modal);
-  static QRect SizeOf(const Window& w);  // its own pixels
-  // Repaints `area` (the window's own pixels) wherever it shows.
-  void Repaint(const Window& w, QRect area);
   void FollowDrag(QPoint pointer);
-  void EndModalRuns(HWND window);
   void RememberFrame(const QWidget& dialog);
 
-  QTimer wake_;  // when the earliest timer is due
-  Timers timers_;
   GameScreen screen_;
   QTimer screen_check_;
   std::optional<DragState> drag_;
-  std::vector<ModalRun*> modal_runs_;
   QPoint last_pointer_;  // of the last mouse event that reached a window
   Rect dialog_frame_;    // what the window manager last put around a dialog
   bool compositor_changed_ = false;  // during a drag, followed after it
 };
-
-// The running executable's path, taken once: a program replaced, renamed or
-// deleted while it runs keeps its record's name. Both desktop backends'
-// ExecutablePath.
-const std::string& RunningExecutable();
 
 }  // namespace platform::qt

@@ -1,14 +1,22 @@
-// Rectangles and regions between the platform's types and Qt's. Internal to
-// platform/qt/.
+// Positions, rectangles and regions between the platform's types and Qt's.
+// Internal to platform/qt/ and platform/wayland/.
 #pragma once
 
+#include <QPoint>
 #include <QRect>
 #include <QRegion>
+#include <cmath>
 #include <vector>
 
 #include "platform/region_engine.h"
 
 namespace platform::qt {
+
+// A position at a fractional scale factor, or between a surface's pixels,
+// falls on the pixel it is in.
+inline QPoint PixelAt(const QPointF& p) {
+  return QPoint(static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y())));
+}
 
 inline QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
 

@@ -67,7 +67,7 @@ int RunProgram(int argc, char** argv, Form& startup) {
   // becomes a square block of the screen's: the one nearest to what the
   // desktop asks for, halves down (Xft.dpi 120 and 144 show it at 1, 192 at
   // 2), and the same for a QT_SCALE_FACTOR of the user's. The program
-  // itself always works in pixels of 96 dots per inch (backend.cpp).
+  // itself always works in pixels of 96 dots per inch (qt_driver.cpp).
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
       Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
   if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {

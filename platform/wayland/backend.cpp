@@ -1,36 +1,18 @@
 #include "platform/wayland/backend.h"
 
 #include <linux/input-event-codes.h>
-#include <unistd.h>
 #include <wayland-client.h>
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <cstdio>
-#include <thread>
 
-#include "platform/qt/backend.h"
 #include "platform/qt/convert.h"
-#include "platform/qt/text.h"
 #include "platform/qt/view.h"
+#include "platform/qt/windows.h"
 #include "platform/wayland/menu.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#define SEESAW_LEAK_CHECK_AT_END 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SEESAW_LEAK_CHECK_AT_END 1
-#endif
-#endif
-#ifdef SEESAW_LEAK_CHECK_AT_END
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace platform::wayland {
 
@@ -45,24 +27,11 @@ int16_t ButtonCode(uint32_t evdev) {
   }
 }
 
-bool IsOpen(HWND window) {
-  Window* w = detail::WindowFromHandle(window);
-  return w && w->visible;
-}
-
 }  // namespace
 
 Backend::Backend(std::unique_ptr<Display> display)
     : display_(std::move(display)),
-      stage_(std::make_unique<Stage>(*display_)),
-      timers_([] { return qt::Timers::Clock::now(); },
-              [this](std::optional<qt::Timers::Clock::time_point> when) {
-                if (!when) return wake_.stop();
-                auto wait = std::chrono::ceil<std::chrono::milliseconds>(*when - qt::Timers::Clock::now());
-                wake_.start(std::max(wait, std::chrono::milliseconds(0)));
-              }) {
-  wake_.setSingleShot(true);
-  wake_.setTimerType(Qt::PreciseTimer);
+      stage_(std::make_unique<Stage>(*display_)) {
   leave_wait_.setSingleShot(true);
   leave_wait_.setInterval(100);
   QObject::connect(&leave_wait_, &QTimer::timeout, [this] {
@@ -71,7 +40,6 @@ Backend::Backend(std::unique_ptr<Display> display)
     left_.reset();
     PointerLost(leave);
   });
-  QObject::connect(&wake_, &QTimer::timeout, [this] { timers_.Woken(); });
   display_->Attach([this] {
     DeliverInput();
     if (screen_changed_) {
@@ -118,18 +86,6 @@ int Backend::ScreenHeightPixels() {
   return display_->usable_height();
 }
 
-// Surface pixels are the game's pixels at 96 DPI; on a scaled output each
-// is drawn as a block of device pixels (surface.h).
-float Backend::TwipsPerPixelX() {
-  timers_.NoteEffect();
-  return 15;
-}
-
-float Backend::TwipsPerPixelY() {
-  timers_.NoteEffect();
-  return 15;
-}
-
 int Backend::WorkAreaHeightPixels() {
   timers_.NoteEffect();
   return display_->usable_height();
@@ -160,10 +116,7 @@ void Backend::Created(Window& w) {
 
 void Backend::Destroyed(Window& w) {
   timers_.NoteEffect();
-  if (w.kind == Window::Kind::Child) {
-    if (w.parent) Repaint(*w.parent, QRect(0, 0, 1 << 20, 1 << 20));
-    return;
-  }
+  if (w.kind == Window::Kind::Child) return RepaintContainer(w);
   EndModalRuns(w.hwnd);
   Native* native = NativeOf(w);
   if (native && native->surface) surfaces_.erase(native->surface->surface());
@@ -179,21 +132,9 @@ void Backend::Destroyed(Window& w) {
   Flush();
 }
 
-void Backend::Placed(Window& w) {
-  timers_.NoteEffect();
-  if (w.kind == Window::Kind::Child) {
-    if (w.parent) Repaint(*w.parent, QRect(0, 0, 1 << 20, 1 << 20));
-    return;
-  }
-  ApplyView(w);
-}
-
 void Backend::VisibilityChanged(Window& w) {
   timers_.NoteEffect();
-  if (w.kind == Window::Kind::Child) {
-    if (w.parent) Repaint(*w.parent, QRect(0, 0, 1 << 20, 1 << 20));
-    return;
-  }
+  if (w.kind == Window::Kind::Child) return RepaintContainer(w);
   Native* native = NativeOf(w);
   if (!native) return;
   if (w.kind == Window::Kind::Dialog) {
@@ -232,20 +173,6 @@ void Backend::VisibilityChanged(Window& w) {
   Flush();
 }
 
-void Backend::OutlineChanged(Window& w) {
-  timers_.NoteEffect();
-  if (w.kind == Window::Kind::Child) {
-    if (w.parent) Repaint(w, QRect(0, 0, 1 << 20, 1 << 20));
-    return;
-  }
-  ApplyView(w);
-}
-
-void Backend::Invalidated(Window& w, const Rect& pixels) {
-  timers_.NoteEffect();
-  Repaint(w, qt::ToQRect(pixels));
-}
-
 void Backend::CaptionChanged(Window& w) {
   timers_.NoteEffect();
   if (Native* native = NativeOf(w); native && native->dialog)
@@ -276,16 +203,8 @@ void Backend::ApplyView(Window& w) {
   surface->SetShape(shown.shape);
 }
 
-void Backend::Repaint(const Window& w, QRect area) {
-  const Window* at = &w;
-  while (at->kind == Window::Kind::Child) {
-    if (!at->parent || !at->visible) return;
-    area.translate(at->PixelRect().left, at->PixelRect().top);
-    at = at->parent;
-    const Rect r = at->PixelRect();
-    area &= QRect(0, 0, r.right - r.left, r.bottom - r.top);
-  }
-  Native* native = NativeOf(*at);
+void Backend::RepaintTopLevel(const Window& w, QRect area) {
+  Native* native = NativeOf(w);
   if (!native) return;
   if (native->dialog) {
     native->dialog->update(area);
@@ -368,43 +287,13 @@ void Backend::ShowDialog(Window& w, bool modal) {
   if (auto* d = dynamic_cast<qt::DialogWidget*>(dialog)) d->FocusFirstButton();
 }
 
-// -------------------------------------------------------------------- text
-
-int Backend::TextWidthPixels(const Font& font, std::string_view text) {
-  timers_.NoteEffect();
-  return qt::TextWidthPixels(font, text);
-}
-
-Rect Backend::DrawText(Window& w, const Font& font, std::string_view text, int x, int y, uint32_t pixel) {
-  timers_.NoteEffect();
-  return qt::DrawText(w, font, text, x, y, pixel);
-}
-
 // ------------------------------------------------------------------ events
 
-void Backend::DoEvents() {
-  timers_.NoteEffect();
-  timers_.Pumping();
+void Backend::TakeOwnEvents() {
   Flush();
   display_->DispatchPending();
   DeliverInput();
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  Flush();
 }
-
-void Backend::Sleep(uint32_t ms) {
-  timers_.NoteEffect();
-  // What was drawn so far shows during the pause.
-  Flush();
-  if (ms == 0)
-    std::this_thread::yield();
-  else
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-void Backend::TimerChanged(Timer& t) { timers_.Changed(t); }
-
-void Backend::TimerDestroyed(Timer& t) { timers_.Destroyed(t); }
 
 Window* Backend::WindowOfSurface(wl_surface* surface) {
   auto it = surfaces_.find(surface);
@@ -418,7 +307,7 @@ std::optional<QPoint> Backend::ScreenPoint(wl_surface* surface, double x, double
   auto it = surfaces_.find(surface);
   if (it == surfaces_.end()) return std::nullopt;
   const QPoint origin = it->second.surface ? it->second.surface->confirmed_origin() : QPoint(0, 0);
-  return origin + QPoint(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
+  return origin + qt::PixelAt({x, y});
 }
 
 // Input waits in the display's queue until the listeners are done; each
@@ -493,7 +382,7 @@ void Backend::HandlePointer(const InputEvent& e) {
     grabbed_ = w ? w->hwnd : 0;
   }
   if (buttons_ == 0) grabbed_ = 0;
-  if (!w || !modal_runs_.empty() || !pointer_) return;
+  if (!w || InModalRun() || !pointer_) return;
   const Rect form = w->PixelRect();
   const QPoint at = *pointer_ - QPoint(form.left, form.top);
   const HWND window = w->hwnd;
@@ -519,7 +408,7 @@ void Backend::PointerLost(const InputEvent& leave) {
   }
   Window* w = grabbed_ ? detail::WindowFromHandle(grabbed_) : WindowOfSurface(leave.surface);
   grabbed_ = 0;
-  if (!w || !modal_runs_.empty() || !pointer_) return;
+  if (!w || InModalRun() || !pointer_) return;
   const Rect form = w->PixelRect();
   const QPoint at = *pointer_ - QPoint(form.left, form.top);
   const HWND window = w->hwnd;
@@ -587,8 +476,7 @@ MenuItem* Backend::PopupMenu(MenuItem& menu, Window& owner) {
   Flush();
   // At the pointer when it is on the owner, else at the owner's corner.
   QPoint at = native->surface->confirmed_origin();
-  if (pointer_surface_ == native->surface->surface())
-    at += QPoint(static_cast<int>(std::floor(pointer_local_.x())), static_cast<int>(std::floor(pointer_local_.y())));
+  if (pointer_surface_ == native->surface->surface()) at += qt::PixelAt(pointer_local_);
   Menu popup(*display_);
   popup.Open(menu, stage_->layer(), at, press_serial_);
   // The keys too, as a menu on X11 takes them: Up, Down, Return, Escape.
@@ -608,75 +496,10 @@ MenuItem* Backend::PopupMenu(MenuItem& menu, Window& owner) {
   return chosen;
 }
 
-void Backend::RunModal(Form& form) {
-  timers_.NoteEffect();
-  timers_.Pumping();
-  Window* w = form.ExistingWindow();
-  if (!w || !w->visible) return;
-  HWND window = w->hwnd;
-  ShowDialog(*w, true);
-  ModalRun run(window);
-  modal_runs_.push_back(&run);
-  if (IsOpen(window)) run.loop.exec();
-  std::erase(modal_runs_, &run);
-}
-
-void Backend::EndModalRuns(HWND window) {
-  for (ModalRun* run : modal_runs_)
-    if (run->window == window) run->loop.quit();
-}
-
 void Backend::MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent& event, QPoint origin) {
   timers_.ProgramEntered();
-  int16_t button = 0;
-  switch (kind == detail::MouseEvent::Move ? Qt::NoButton : event.button()) {
-    case Qt::LeftButton: button = vbLeftButton; break;
-    case Qt::RightButton: button = vbRightButton; break;
-    case Qt::MiddleButton: button = vbMiddleButton; break;
-    default: break;
-  }
-  if (kind == detail::MouseEvent::Move) {
-    if (event.buttons() & Qt::LeftButton) button |= vbLeftButton;
-    if (event.buttons() & Qt::RightButton) button |= vbRightButton;
-    if (event.buttons() & Qt::MiddleButton) button |= vbMiddleButton;
-  } else if (button == 0) {
-    return;
-  }
-  const QPoint at = QPoint(static_cast<int>(std::floor(event.position().x())),
-                           static_cast<int>(std::floor(event.position().y()))) + origin;
-  detail::DeliverMouse(window, kind, button, 0, at.x(), at.y());
-}
-
-void Backend::MsgBox(std::string_view text, std::string_view title) {
-  timers_.NoteEffect();
-  timers_.Pumping();
-  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
-                  QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok);
-  box.exec();
-}
-
-void Backend::End() {
-  timers_.NoteEffect();
-  std::fflush(nullptr);
-  display_->Flush();
-#ifdef SEESAW_LEAK_CHECK_AT_END
-  __lsan_do_leak_check();
-#endif
-  _exit(0);
-}
-
-// ------------------------------------------------------------- application
-
-std::string Backend::ExecutablePath() {
-  timers_.NoteEffect();
-  return qt::RunningExecutable();
-}
-
-uint32_t Backend::RandomSeed() {
-  timers_.NoteEffect();
-  auto now = std::chrono::system_clock::now().time_since_epoch();
-  auto ns = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
-  return static_cast<uint32_t>(ns ^ (ns >> 32));
+  // No keys held are told, as for the forms' surfaces (HandlePointer).
+  DeliverWidgetMouse(window, kind, event, origin, 0);
 }
 
 }  // namespace platform::wayland

@@ -17,7 +17,9 @@
 //    in one commit of the stage, so that windows move, reshape and repaint
 //    at once;
 //  - a dialog is a Qt widget on Qt's own Wayland connection: an ordinary
-//    toplevel that the compositor places; the message box too;
+//    toplevel that the compositor places; the message box too. The timers,
+//    modal forms, message box and text are the shared piece of both
+//    backends on Qt (qt/qt_driver.h);
 //  - the pop-up menu is a popup of the stage at the pointer (menu.h);
 //  - the pointer: the compositor sends every event to the surface it is
 //    over, and while a button is held to the surface pressed (an implicit
@@ -32,7 +34,6 @@
 //    the pointer; at the release the first takes over again.
 #pragma once
 
-#include <QEventLoop>
 #include <QPoint>
 #include <QPointer>
 #include <QTimer>
@@ -42,9 +43,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/driver.h"
-#include "platform/qt/timers.h"
-#include "platform/qt/windows.h"
+#include "platform/qt/qt_driver.h"
 #include "platform/wayland/display.h"
 #include "platform/wayland/surface.h"
 
@@ -52,7 +51,7 @@ namespace platform::wayland {
 
 class Menu;
 
-class Backend final : public Driver, public qt::WidgetHost {
+class Backend final : public qt::QtDriver {
  public:
   explicit Backend(std::unique_ptr<Display> display);
   ~Backend() override;
@@ -62,8 +61,6 @@ class Backend final : public Driver, public qt::WidgetHost {
   // ---------------------------------------------------------------- screen
   int ScreenWidthPixels() override;
   int ScreenHeightPixels() override;
-  float TwipsPerPixelX() override;
-  float TwipsPerPixelY() override;
   int WorkAreaHeightPixels() override;
   bool CursorPos(POINT* p) override;
   Rect FrameExtents(const Window& w) override;
@@ -71,35 +68,26 @@ class Backend final : public Driver, public qt::WidgetHost {
   // --------------------------------------------------------------- windows
   void Created(Window& w) override;
   void Destroyed(Window& w) override;
-  void Placed(Window& w) override;
   void VisibilityChanged(Window& w) override;
-  void OutlineChanged(Window& w) override;
-  void Invalidated(Window& w, const Rect& pixels) override;
   void CaptionChanged(Window& w) override;
 
-  // ------------------------------------------------------------------ text
-  int TextWidthPixels(const Font& font, std::string_view text) override;
-  Rect DrawText(Window& w, const Font& font, std::string_view text, int x, int y, uint32_t pixel) override;
-
   // ---------------------------------------------------------------- events
-  void DoEvents() override;
-  void Sleep(uint32_t ms) override;
-  void TimerChanged(Timer& t) override;
-  void TimerDestroyed(Timer& t) override;
   void DragWindow(Window& w) override;
   MenuItem* PopupMenu(MenuItem& menu, Window& owner) override;
-  void RunModal(Form& form) override;
-  void MsgBox(std::string_view text, std::string_view title) override;
-  [[noreturn]] void End() override;
-
-  // ----------------------------------------------------------- application
-  std::string ExecutablePath() override;
-  uint32_t RandomSeed() override;
 
   // ------------------------------------------------------ from the dialogs
   void MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent& event, QPoint origin) override;
   void DialogMoved(HWND, QPoint) override {}  // the compositor places dialogs
-  void ProgramEntered() override { timers_.ProgramEntered(); }
+
+ protected:
+  void FlushConnection() override { display_->Flush(); }
+  void ShowChanges() override { Flush(); }
+  // Reads what waits on the backend's own connection and hands on its input.
+  void TakeOwnEvents() override;
+  void ShowDialog(Window& w, bool modal) override;
+  // Places and shapes the surface for the form's place, size and outline.
+  void ApplyView(Window& w) override;
+  void RepaintTopLevel(const Window& w, QRect area) override;
 
  private:
   // The backend's side of a top-level window (Window::backend_data).
@@ -116,17 +104,7 @@ class Backend final : public Driver, public qt::WidgetHost {
     QPoint pointer;  // where the pointer was at the last move followed
     bool released = false;
   };
-  struct ModalRun {
-    explicit ModalRun(HWND window) : window(window) {}
-    HWND window;
-    QEventLoop loop;
-  };
-
   static Native* NativeOf(const Window& w) { return static_cast<Native*>(w.backend_data); }
-  // Places and shapes the surface for the form's place, size and outline.
-  void ApplyView(Window& w);
-  void ShowDialog(Window& w, bool modal);
-  void Repaint(const Window& w, QRect area);
   // Commits every surface that changed, and sends it all.
   void Flush();
   void RenewStage();
@@ -134,7 +112,6 @@ class Backend final : public Driver, public qt::WidgetHost {
   void HandlePointer(const InputEvent& e);
   void PointerLost(const InputEvent& leave);
   void FollowDrag(QPoint pointer);
-  void EndModalRuns(HWND window);
   // The window whose own surface that is (not a dragged form's second one).
   Window* WindowOfSurface(wl_surface* surface);
   // The pointer on the screen from a position on a surface.
@@ -142,8 +119,6 @@ class Backend final : public Driver, public qt::WidgetHost {
 
   std::unique_ptr<Display> display_;
   std::unique_ptr<Stage> stage_;
-  QTimer wake_;  // when the earliest timer is due
-  qt::Timers timers_;
   // The surfaces the pointer may be on: the forms', a dragged form's second
   // one, and the stage (no window, no FormSurface: its corner is the
   // screen's).
@@ -153,7 +128,6 @@ class Backend final : public Driver, public qt::WidgetHost {
   };
   std::map<wl_surface*, Target> surfaces_;
   std::optional<DragState> drag_;
-  std::vector<ModalRun*> modal_runs_;
   Menu* menu_ = nullptr;  // while a pop-up menu is open
   wl_surface* pointer_surface_ = nullptr;
   QPointF pointer_local_;
