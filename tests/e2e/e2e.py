@@ -120,6 +120,18 @@ class Image:
         return tuple(self.pixels[i:i + 3])
 
 
+def drag_in_steps(hand, start, end, button=1, steps=8):
+    """Presses at start with a hand that moves, presses and releases, moves
+    to end in steps and lets go."""
+    hand.move(*start)
+    hand.press(button)
+    hand.move(start[0] + 1, start[1])
+    for i in range(1, steps + 1):
+        hand.move(start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
+    time.sleep(0.1)
+    hand.release(button)
+
+
 class Session:
     """One scenario's folder, its virtual screen and every process it started."""
 
@@ -434,14 +446,7 @@ class Session:
         self.xdotool("key", *names)
 
     def drag(self, start, end, button=1, steps=8):
-        """Presses at start, moves there in steps and lets go."""
-        self.move(*start)
-        self.press(button)
-        self.move(start[0] + 1, start[1])
-        for i in range(1, steps + 1):
-            self.move(start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
-        time.sleep(0.1)
-        self.release(button)
+        drag_in_steps(self, start, end, button, steps)
 
     # --------------------------------------------------------- screenshots
 
@@ -509,6 +514,19 @@ class Program:
                 return f.read()
         except FileNotFoundError:
             return None
+
+    def check_record(self, wanted):
+        """Checks the record file after the exit: `wanted` None for no file,
+        bytes for the file as it was, or a line that its [SAVEDATA] holds."""
+        stored = self.record()
+        if wanted is None:
+            check(stored is None, f"a record file was written: {stored!r}")
+        elif isinstance(wanted, bytes):
+            check(stored == wanted, f"the record file was {wanted!r} and became {stored!r}")
+        else:
+            check(stored is not None, "no record file was written")
+            lines = stored.decode().splitlines()
+            check("[SAVEDATA]" in lines and wanted in lines, f"the record file holds {stored!r}, not {wanted}")
 
     def running(self):
         return self.proc.poll() is None

@@ -72,15 +72,7 @@ def scenario(session, args):
     status = program.wait_exit(20)
     check(status == 0, f"the program ended with status {status}:\n{program.output()}")
 
-    stored = program.record()
-    if wanted is None:
-        check(stored is None, f"a record file was written: {stored!r}")
-    elif isinstance(wanted, bytes):
-        check(stored == wanted, f"the record file was {wanted!r} and became {stored!r}")
-    else:
-        check(stored is not None, "no record file was written")
-        lines = stored.decode().splitlines()
-        check("[SAVEDATA]" in lines and wanted in lines, f"the record file holds {stored!r}, not {wanted}")
+    program.check_record(wanted)
 
 
 if __name__ == "__main__":

@@ -77,13 +77,7 @@ class Hand:
         self.release(button)
 
     def drag(self, start, end, button=1, steps=8):
-        self.move(*start)
-        self.press(button)
-        self.move(start[0] + 1, start[1])
-        for i in range(1, steps + 1):
-            self.move(start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
-        time.sleep(0.1)
-        self.release(button)
+        e2e.drag_in_steps(self, start, end, button, steps)
 
     def window(self, x, y, w, h, colour):
         """A window of the test's own on the layer below the game's; its
