@@ -470,6 +470,7 @@ void Backend::MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent
     return;
   }
   last_pointer_ = pointer;
+  if (kind == detail::MouseEvent::Down && event.button() == Qt::LeftButton) left_pressed_at_ = pointer;
   DeliverWidgetMouse(window, kind, event, origin, ShiftMask(event.modifiers()));
 }
 
@@ -504,7 +505,11 @@ void Backend::DragWindow(Window& w) {
   QPointer<QWidget> widget = native ? native->widget : nullptr;
   if (!widget || !widget->isVisible()) return;
   HWND window = w.hwnd;
-  drag_ = DragState{window, last_pointer_};
+  // The point that the press grabbed stays under the pointer: the window
+  // catches up at once with the way the pointer went since the press (a
+  // drag starts at a move, which may be a long one).
+  drag_ = DragState{window, left_pressed_at_};
+  FollowDrag(last_pointer_);
   widget->grabMouse();
   const bool xwayland = IsXWayland();
   QTimer poll;

@@ -143,6 +143,7 @@ class Backend final : public QtDriver {
   QTimer screen_check_;
   std::optional<DragState> drag_;
   QPoint last_pointer_;  // of the last mouse event that reached a window
+  QPoint left_pressed_at_;  // where the left button last went down on a window
   Rect dialog_frame_;    // what the window manager last put around a dialog
   bool compositor_changed_ = false;  // during a drag, followed after it
 };

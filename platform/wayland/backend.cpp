@@ -358,6 +358,7 @@ void Backend::HandlePointer(const InputEvent& e) {
     return;
   }
   if (e.kind == Kind::Button && e.pressed) press_serial_ = e.serial;
+  if (e.kind == Kind::Button && e.pressed && ButtonCode(e.code) == vbLeftButton && pointer_) left_pressed_at_ = *pointer_;
   const uint32_t before = buttons_;
   if (e.kind == Kind::Button) {
     const int16_t code = ButtonCode(e.code);
@@ -387,7 +388,10 @@ void Backend::HandlePointer(const InputEvent& e) {
   const QPoint at = *pointer_ - QPoint(form.left, form.top);
   const HWND window = w->hwnd;
   timers_.ProgramEntered();
-  if (e.kind == Kind::Motion) {
+  // An enter with a button held is a move too: the pointer went from one
+  // surface of the program's to another in one step, and the compositor
+  // sends no motion for it.
+  if (e.kind == Kind::Motion || (e.kind == Kind::Enter && buttons_ != 0)) {
     detail::DeliverMouse(window, detail::MouseEvent::Move, static_cast<int16_t>(buttons_), 0, at.x(), at.y());
   } else if (e.kind == Kind::Button && ButtonCode(e.code) != 0) {
     detail::DeliverMouse(window, e.pressed ? detail::MouseEvent::Down : detail::MouseEvent::Up, ButtonCode(e.code),
@@ -437,15 +441,20 @@ void Backend::DragWindow(Window& w) {
   timers_.Pumping();
   if (drag_ || !(buttons_ & vbLeftButton) || !pointer_) return;
   Native* native = NativeOf(w);
-  if (!native || !native->surface || pointer_surface_ != native->surface->surface()) return;
+  // The window pressed has the pointer, wherever it is now (the first move
+  // may have carried it off the window's surface).
+  if (!native || !native->surface || grabbed_ != w.hwnd) return;
   HWND window = w.hwnd;
-  drag_ = DragState{window, *pointer_};
+  // The point that the press grabbed stays under the pointer: the window
+  // catches up at once with the way the pointer went since the press.
+  drag_ = DragState{window, left_pressed_at_};
   native->dragged = std::make_unique<FormSurface>(*stage_, *display_);
   surfaces_[native->dragged->surface()] = {window, native->dragged.get()};
   native->surface->Damage(QRect(QPoint(0, 0), native->view.size()));
   native->view = QRect();
   ApplyView(w);
   Flush();
+  FollowDrag(*pointer_);
   while (!drag_->released && IsOpen(window)) {
     Flush();
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

@@ -132,6 +132,7 @@ class Backend final : public qt::QtDriver {
   wl_surface* pointer_surface_ = nullptr;
   QPointF pointer_local_;
   std::optional<QPoint> pointer_;  // on the screen, while known
+  QPoint left_pressed_at_;  // where the left button last went down
   uint32_t buttons_ = 0;           // held: vbLeftButton, vbRightButton, vbMiddleButton
   uint32_t press_serial_ = 0;      // of the last press
   HWND grabbed_ = 0;               // the window pressed, while a button is held

@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""The drag of the weight never hangs: it ends when the left button is let
+"""The drag of the weight keeps the point it grabbed under the pointer from
+the first move on, and it never hangs: it ends when the left button is let
 go wherever the pointer is (over another program's window, over the bare
 desktop after one long jump of the pointer), and also when the button that
 started it is not held at the X server at all (a press that only the
@@ -37,6 +38,24 @@ def grip(layout):
     return wx + game.WEIGHT_GRIP[0], wy + game.WEIGHT_GRIP[1]
 
 
+def grip_kept_from_the_first_move(session, layout, wins):
+    """The drag starts at the first move with the button down, however long:
+    the window catches up with it at once, the grabbed point under the
+    pointer; then it is let go."""
+    weight = wins["Form4"]
+    start = grip(layout)
+    session.move(*start)
+    session.press(1)
+    session.move(start[0] - 60, start[1] - 200)
+    wanted = (layout.weight[0] - 60, layout.weight[1] - 200)
+    try:
+        e2e.wait_for("the weight under the pointer", lambda: session.geometry(weight)[:2] == wanted, 5)
+    except e2e.Failure:
+        raise e2e.Failure(f"after one move of (-60, -200) from the grip the weight stands at "
+                          f"{session.geometry(weight)[:2]}, not at {wanted}") from None
+    session.release(1)
+
+
 def release_over_other(session, layout, wins):
     x, y, size = OTHER
     session.drag(grip(layout), (x + size // 2, y + size // 2))
@@ -71,6 +90,7 @@ def press_not_held_at_the_server(session, layout, wins):
 
 
 CASES = (
+    ("the grabbed point under the pointer from the first move", grip_kept_from_the_first_move),
     ("released over another program's window", release_over_other),
     ("released after the pointer jumped far off the weight", release_after_a_jump),
     ("started by a press the X server never saw", press_not_held_at_the_server),

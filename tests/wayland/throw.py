@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """A throw on the Wayland backend, through the virtual pointer: the weight
 dragged fast from its home to above the seesaw's raised end (the pointer
-leaves the weight's surface at once: the press's grab keeps it) and let go.
+leaves the weight's surface at once: the press's grab keeps it) and let go;
+before it, a drag whose first move is a long one keeps the grabbed point
+under the pointer.
 The seesaw tips, the performer flies and starts the stack on the ground in
 the colour it wore on the seesaw, and the game comes back to rest. Holding
 the left or middle button on the stack shows the balloon, its tail's tip
@@ -68,6 +70,26 @@ def scenario(session, args):
     layout = wl.layout_for(USABLE)
     image = wl.wait_scene(desk, wl.at_rest(layout), "the game at rest")
     colour = performer_colour(image, layout)
+
+    # The drag starts at the first move, however long: the grabbed point
+    # stays under the pointer from there on.
+    wx, wy = layout.weight
+    grip = (wx + wl.game.WEIGHT_GRIP[0], wy + wl.game.WEIGHT_GRIP[1])
+    hand.move(*grip)
+    hand.press(1)
+    time.sleep(0.2)  # the stage takes the pointer at the press
+    hand.move(grip[0] + 200, grip[1] - 150)
+    held = [o for o in wl.at_rest(layout) if o[0] is not wl.shapes.WEIGHT] + [(wl.shapes.WEIGHT, (wx + 200, wy - 150))]
+    # The pointer shows while a button is held: its arrow is not counted.
+    px, py = grip[0] + 200, grip[1] - 150
+    arrow = {(x, y) for x in range(px - 2, px + 32) for y in range(py - 2, py + 40)}
+    wanted = wl.scene(held) - arrow
+
+    def weight_held():
+        return wl.differs(desk.screenshot("held"), USABLE) - arrow == wanted
+    wl.wait_for("the weight under the pointer after one long move", weight_held, 10)
+    hand.release(1)
+    wl.wait_scene(desk, wl.at_rest(layout), "the weight home again after its fall")
 
     wl.throw(hand, layout)
     check_tipped(desk, layout)
