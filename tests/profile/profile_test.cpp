@@ -20,6 +20,7 @@
 
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -219,6 +220,18 @@ TEST_F(ProfileTest, MissingFileSectionOrKeyGiveTheDefault) {
     EXPECT_EQ(read_value(c.path, c.section, c.key, nullptr), "");
   }
   EXPECT_EQ(read_value(present, "SAVEDATA", "MaxPlayer", nullptr), "12");
+}
+
+// Letters match in either case, all through the alphabet; the characters
+// next to A and Z ("@", "[", "`", "{") are no letters and match only
+// themselves.
+TEST_F(ProfileTest, NamesMatchInEitherLetterCase) {
+  std::string path = in_folder("game.ini");
+  put_file(path, "[ABCDEFGHIJKLM]\nnopqrstuvwxyz=1\n`{=3\n");
+  EXPECT_EQ(read_value(path, "abcdefghijklm", "NOPQRSTUVWXYZ"), "1");
+  EXPECT_EQ(read_value(path, "abcdefghijklm", "@["), "?");
+  ASSERT_TRUE(platform::WritePrivateProfileStringA("AbCdEfGhIjKlM", "nOpQrStUvWxYz", "2", path));
+  EXPECT_EQ(file_bytes(path), "[ABCDEFGHIJKLM]\nnopqrstuvwxyz=2\n`{=3\n");
 }
 
 TEST_F(ProfileTest, LongValueIsCutToSizeMinusOne) {
@@ -492,15 +505,19 @@ TEST_F(ProfileTest, DanglingLinkCreatesItsTarget) {
 TEST_F(ProfileTest, StrangersLinkInASharedFolderIsNotFollowed) {
   if (::geteuid() != 0) GTEST_SKIP() << "a link of another user needs a test run as root";
   const uid_t stranger = 47012;
-  fs::create_directory(folder_ / "shared");
-  ASSERT_EQ(::chmod(in_folder("shared").c_str(), 01777), 0);
+  // Only a folder both sticky and writable by everyone is shared.
+  for (auto [folder, mode] : {std::pair{"shared", 01777}, {"sticky", 01755}, {"open", 0777}}) {
+    fs::create_directory(folder_ / folder);
+    ASSERT_EQ(::chmod(in_folder(folder).c_str(), mode), 0);
+  }
   put_file(in_folder("victim.ini"), "[S]\nk=1\n");
   struct Case {
     const char* folder;
     uid_t owner;
     bool followed;
   };
-  for (Case c : {Case{"shared", stranger, false}, Case{"shared", 0, true}, Case{".", stranger, true}}) {
+  for (Case c : {Case{"shared", stranger, false}, Case{"shared", 0, true}, Case{".", stranger, true},
+                 Case{"sticky", stranger, true}, Case{"open", stranger, true}}) {
     SCOPED_TRACE(std::string(c.folder) + " " + std::to_string(c.owner));
     std::string link = in_folder(std::string(c.folder) + "/link.ini");
     fs::remove(link);
@@ -515,6 +532,37 @@ TEST_F(ProfileTest, StrangersLinkInASharedFolderIsNotFollowed) {
     EXPECT_EQ(file_bytes(in_folder("victim.ini")), c.followed ? "[S]\nk=1\nj=2\n" : "[S]\nk=1\n");
     put_file(in_folder("victim.ini"), "[S]\nk=1\n");
     EXPECT_TRUE(fs::is_symlink(link));
+  }
+}
+
+// A caller that is not root follows its own links and root's in a shared
+// folder, and still not another user's.
+TEST_F(ProfileTest, AUsersOwnAndRootsLinksInASharedFolderAreFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "links of other users need a test run as root";
+  const uid_t caller = 47012, other = 47013;
+  ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
+  fs::create_directory(folder_ / "shared");
+  ASSERT_EQ(::chmod(in_folder("shared").c_str(), 01777), 0);
+  put_file(in_folder("victim.ini"), "[S]\nk=1\n");
+  ASSERT_EQ(::chmod(in_folder("victim.ini").c_str(), 0644), 0);
+  const std::string link = in_folder("shared/link.ini");
+  for (auto [owner, followed] : {std::pair{caller, true}, {uid_t{0}, true}, {other, false}}) {
+    SCOPED_TRACE("link of " + std::to_string(owner));
+    fs::remove(link);
+    fs::create_symlink(in_folder("victim.ini"), link);
+    ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0);
+    pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      if (::setgid(caller) != 0 || ::setuid(caller) != 0) ::_exit(3);
+      char value[8] = {};
+      platform::GetPrivateProfileStringA("S", "k", "?", value, sizeof value, link);
+      ::_exit(std::string(value) == "1" ? 0 : std::string(value) == "?" ? 1 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), followed ? 0 : 1);
   }
 }
 
