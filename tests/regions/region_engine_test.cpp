@@ -200,6 +200,7 @@ TEST(RegionEngine, IsCanonicalChecksEveryInvariant) {
       {"bands out of order", {{0, 4, 2, 6}, {0, 0, 2, 2}}, false},
       {"equal bands touch", {{0, 0, 2, 2}, {0, 2, 2, 4}}, false},
       {"equal bands touch, more below", {{0, 0, 2, 2}, {0, 2, 2, 4}, {5, 6, 7, 8}}, false},
+      {"equal bands touch below another", {{0, 0, 1, 1}, {0, 1, 2, 2}, {0, 2, 2, 3}}, false},
       {"equal two-span bands touch",
        {{0, 0, 1, 1}, {2, 0, 3, 1}, {0, 1, 1, 2}, {2, 1, 3, 2}},
        false},
