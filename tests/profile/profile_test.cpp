@@ -167,6 +167,10 @@ std::vector<OddFile> odd_files() {
        "1",
        kLittleMark + utf16("j=", false, {0xD800, 0x0041, 0xDFFF, 0xD83D, 0xDE00, 0}) + utf16("\n[S]\nk=v\n", false) +
            "\x07"},
+      // Where UTF-8 takes one byte more: U+0080, U+07FF, U+0800, U+10000.
+      {"utf16_value_at_utf8_length_steps",
+       kLittleMark + utf16("[S]\nk=", false, {0x0080, 0x07FF, 0x0800, 0xD800, 0xDC00}) + utf16("\n", false),
+       "\xC2\x80\xDF\xBF\xE0\xA0\x80\xF0\x90\x80\x80", kLittleMark + utf16("[S]\nk=v\n", false)},
       {"utf16_mark_only", kLittleMark, "?", kLittleMark + utf16("[S]\nk=v\n", false)},
   };
 }
@@ -275,6 +279,9 @@ TEST_F(ProfileTest, CutNeverSplitsAUtf8Character) {
       {"\xF0\x9F\x98\x80", 4, ""},                        // four-byte character, three bytes in
       {"\xF0\x9F\x98\x80z", 5, "\xF0\x9F\x98\x80"},
       {"a\x80\x80\x80\x80", 4, "a\x80\x80"},              // stray continuation bytes: not UTF-8
+      {"ab\x80", 3, "ab"},                                // a stray one after plain text
+      {"ab\xC3\xA9\x80", 5, "ab\xC3\xA9"},                // and after whole characters
+      {"a\xE2\x82\xAC\x80", 5, "a\xE2\x82\xAC"},
       {"a\xE9" "bc", 3, "a\xE9"},                         // a Latin-1 byte is cut where it falls
   };
   std::string path = in_folder("game.ini");
@@ -630,16 +637,39 @@ TEST_F(ProfileTest, ATurnWhereNoLockFileCanBeMadeIsNotHeld) {
   EXPECT_FALSE(lock.Holds(2));
 }
 
+// A user who may not write another user's lock file still takes the turn
+// through it, as in a shared folder.
+TEST_F(ProfileTest, AnotherUsersLockFileStillGivesTheTurn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a lock file of another user needs a test run as root";
+  const uid_t caller = 47012;
+  ASSERT_EQ(::chmod(folder_.c_str(), 01777), 0);
+  std::string path = in_folder("game.ini");
+  put_file(path, "[S]\nk=1\n");
+  put_file(in_folder(".game.ini.lock"), "");
+  ASSERT_EQ(::chmod(in_folder(".game.ini.lock").c_str(), 0644), 0);
+  pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    if (::setgid(caller) != 0 || ::setuid(caller) != 0) ::_exit(3);
+    platform::ProfileLock lock({path}, milliseconds(500));
+    ::_exit(lock.Holds(0) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // Under the turn no save of the profile runs, so its temporary files that
 // are there were left by saves that were killed; other files stay.
 TEST_F(ProfileTest, TakingTheTurnRemovesTemporaryFilesOfKilledSaves) {
   std::string path = in_folder("game.ini");
   put_file(path, "[S]\nk=1\n");
   for (const char* name : {".game.ini.123.tmp", ".game.ini.4294967295.tmp", ".game.ini.tmp", ".game.ini.x1.tmp",
-                           ".game.ini.ini.5.tmp", ".other.ini.7.tmp", "game.ini.8.tmp"})
+                           ".game.ini.12x.tmp", ".game.ini.ini.5.tmp", ".other.ini.7.tmp", "game.ini.8.tmp"})
     put_file(in_folder(name), "left");
   { platform::ProfileLock lock({path}); }
-  EXPECT_EQ(listing(), (std::vector<std::string>{".game.ini.ini.5.tmp", ".game.ini.tmp", ".game.ini.x1.tmp",
+  EXPECT_EQ(listing(), (std::vector<std::string>{".game.ini.12x.tmp", ".game.ini.ini.5.tmp", ".game.ini.tmp", ".game.ini.x1.tmp",
                                                  ".other.ini.7.tmp", "game.ini", "game.ini.8.tmp"}));
 }
 
