@@ -665,7 +665,7 @@ TEST_F(ProfileTest, AnotherUsersLockFileStillGivesTheTurn) {
 TEST_F(ProfileTest, TakingTheTurnRemovesTemporaryFilesOfKilledSaves) {
   std::string path = in_folder("game.ini");
   put_file(path, "[S]\nk=1\n");
-  for (const char* name : {".game.ini.123.tmp", ".game.ini.4294967295.tmp", ".game.ini.tmp", ".game.ini.x1.tmp",
+  for (const char* name : {".game.ini.123.tmp", ".game.ini.5.tmp", ".game.ini.4294967295.tmp", ".game.ini.tmp", ".game.ini.x1.tmp",
                            ".game.ini.12x.tmp", ".game.ini.ini.5.tmp", ".other.ini.7.tmp", "game.ini.8.tmp"})
     put_file(in_folder(name), "left");
   { platform::ProfileLock lock({path}); }
