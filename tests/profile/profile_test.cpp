@@ -587,6 +587,10 @@ TEST_F(ProfileTest, LinkLoopIsRefused) {
 
 using std::chrono::milliseconds;
 
+size_t open_descriptors() {
+  return size_t(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
 TEST_F(ProfileTest, ASecondTurnWaitsForTheFirstAndGivesUpAtLast) {
   std::string path = in_folder("game.ini");
   put_file(path, "[S]\nk=1\n");
@@ -595,11 +599,13 @@ TEST_F(ProfileTest, ASecondTurnWaitsForTheFirstAndGivesUpAtLast) {
     ASSERT_TRUE(first.Holds(0)) << first.Why(0);
     EXPECT_EQ(listing(), (std::vector<std::string>{".game.ini.lock", "game.ini"}));
 
+    const size_t descriptors = open_descriptors();
     auto started = std::chrono::steady_clock::now();
     platform::ProfileLock second({path}, milliseconds(150));
     EXPECT_GE(std::chrono::steady_clock::now() - started, milliseconds(150));
     EXPECT_FALSE(second.Holds(0));
     EXPECT_EQ(second.Why(0), "Another copy of the game kept it busy");
+    EXPECT_EQ(open_descriptors(), descriptors) << "the turn not had kept its lock file open";
   }
   EXPECT_EQ(listing(), std::vector<std::string>{"game.ini"}) << "the lock file outlived the turn";
   platform::ProfileLock again({path}, milliseconds(150));
@@ -617,6 +623,19 @@ TEST_F(ProfileTest, ATurnLetGoLetsTheWaitingOneIn) {
   platform::ProfileLock second({path}, milliseconds(5000));
   letting_go.join();
   EXPECT_TRUE(second.Holds(0)) << second.Why(0);
+}
+
+// A holder removes only its own lock file: one put in its place meanwhile
+// (by hand, or made by a copy that came after such a removal) stays.
+TEST_F(ProfileTest, ALockFilePutInPlaceOfTheHoldersStays) {
+  std::string path = in_folder("game.ini");
+  {
+    platform::ProfileLock lock({path});
+    ASSERT_TRUE(lock.Holds(0));
+    put_file(in_folder("other"), "");
+    fs::rename(in_folder("other"), in_folder(".game.ini.lock"));
+  }
+  EXPECT_EQ(listing(), std::vector<std::string>{".game.ini.lock"});
 }
 
 TEST_F(ProfileTest, OneFileByTwoPathsIsTakenOnce) {
