@@ -171,6 +171,12 @@ std::vector<OddFile> odd_files() {
       {"utf16_value_at_utf8_length_steps",
        kLittleMark + utf16("[S]\nk=", false, {0x0080, 0x07FF, 0x0800, 0xD800, 0xDC00}) + utf16("\n", false),
        "\xC2\x80\xDF\xBF\xE0\xA0\x80\xF0\x90\x80\x80", kLittleMark + utf16("[S]\nk=v\n", false)},
+      // The last pair (U+10FFFF); a low unit without a high one before it,
+      // twice; a high one before a unit that is no low one (U+E000).
+      {"utf16_value_at_surrogate_edges",
+       kLittleMark + utf16("[S]\nk=", false, {0xDBFF, 0xDFFF, 0xDC00, 0xDC01, 0xDBFF, 0xE000}) + utf16("\n", false),
+       "\xF4\x8F\xBF\xBF\xED\xB0\x80\xED\xB0\x81\xED\xAF\xBF\xEE\x80\x80",
+       kLittleMark + utf16("[S]\nk=v\n", false)},
       {"utf16_mark_only", kLittleMark, "?", kLittleMark + utf16("[S]\nk=v\n", false)},
   };
 }
@@ -356,6 +362,25 @@ TEST_F(ProfileTest, ExistingFileKeepsItsPermissionBits) {
   }
 }
 
+// A write keeps the file's owner and group, whichever of them is not the
+// writer's.
+TEST_F(ProfileTest, ExistingFileKeepsItsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a file of another user needs a test run as root";
+  const uid_t other = 47012;
+  for (auto [owner, group] : {std::pair{other, gid_t(other)}, {other, gid_t(0)}, {uid_t(0), gid_t(other)}}) {
+    SCOPED_TRACE(std::to_string(owner) + ":" + std::to_string(group));
+    std::string path = in_folder("owned.ini");
+    put_file(path, "[S]\nk=1\n");
+    ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
+    ASSERT_TRUE(platform::WritePrivateProfileStringA("S", "k", "2", path));
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, owner);
+    EXPECT_EQ(info.st_gid, group);
+    EXPECT_EQ(file_bytes(path), "[S]\nk=2\n");
+  }
+}
+
 TEST_F(ProfileTest, ReplacingAValueKeepsEveryOtherLine) {
   std::string path = in_folder("game.ini");
   const std::string before =
@@ -469,10 +494,15 @@ TEST_F(ProfileTest, Utf16FileRefusesAValueThatIsNotUtf8) {
   std::string path = in_folder("game.ini");
   const std::string before = kLittleMark + utf16("[S]\nk=1\n", false);
   put_file(path, before);
-  std::string why;
-  EXPECT_FALSE(platform::WritePrivateProfileStringA("S", "k", "\xFF", path, &why));
-  EXPECT_EQ(why, "The text cannot be written in the file's encoding");
-  EXPECT_EQ(file_bytes(path), before);
+  // A byte no character starts with, a stray continuation byte, overlong
+  // forms, a character cut short, one beyond U+10FFFF.
+  for (const char* value : {"\xFF", "\x80", "\xC1\xBF", "\xE0\x9F\xBF", "\xE3\x81", "\xF4\x90\x80\x80"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(value)));
+    std::string why;
+    EXPECT_FALSE(platform::WritePrivateProfileStringA("S", "k", value, path, &why));
+    EXPECT_EQ(why, "The text cannot be written in the file's encoding");
+    EXPECT_EQ(file_bytes(path), before);
+  }
 }
 
 TEST_F(ProfileTest, FifoIsRefusedWithoutBlocking) {
