@@ -29,10 +29,11 @@ TEST(Profile, ValuesComeBackTrimmedAndCut) {
   TempDir dir;
   sim::Desktop desk({.app_path = dir.Path(), .exe_name = "troupe"});
   dir.Write("troupe.ini", "[SAVEDATA]\nMaxPlayer=   12   \nLong=" + std::string(600, '7') + "\n"
-                          "Blank=     \n");
+                          "Blank=     \nQuoted=\" 5 \"\n");
   EXPECT_EQ(ReadIni("SAVEDATA", "MaxPlayer"), "12");
   EXPECT_EQ(ReadIni("SAVEDATA", "Long"), std::string(510, '7'));
   EXPECT_EQ(ReadIni("SAVEDATA", "Blank"), "");
+  EXPECT_EQ(ReadIni("SAVEDATA", "Quoted"), "5") << "the spaces inside the quotes";
   EXPECT_EQ(ReadIni("savedata", "maxplayer"), "12");
   EXPECT_EQ(ReadIni("OTHER", "MaxPlayer"), "");
 }
@@ -177,6 +178,10 @@ TEST(Profile, AnInstalledCopyKeepsItsRecordInTheUsersConfigFolder) {
   setenv("XDG_CONFIG_HOME", (config.Path() + "/conf").c_str(), 1);
   sim::Desktop desk({.app_path = "/proc", .exe_name = "troupe"});
   EXPECT_EQ(ReadIni("SAVEDATA", "MaxPlayer"), "");
+  {
+    IniLock turn = LockIni();  // makes the folder for the turn at the user's file
+    EXPECT_TRUE(config.Exists("conf/.troupe.ini.lock"));
+  }
   WriteIni("SAVEDATA", "MaxPlayer", "8");
   EXPECT_EQ(config.Read("conf/troupe.ini"), "[SAVEDATA]\nMaxPlayer=8\n");
   EXPECT_EQ(ReadIni("SAVEDATA", "MaxPlayer"), "8");
