@@ -1,5 +1,6 @@
 #include "platform/qt/backend.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
@@ -71,9 +72,38 @@ Backend::Backend() {
   QObject::connect(app, &QGuiApplication::primaryScreenChanged, &screen_check_,
                    [this] { ScreenMayHaveChanged(); });
   WatchWorkArea([this] { ScreenMayHaveChanged(); });
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &screen_check_,
+                   [this] { ShowChanges(); });
 }
 
 Backend::~Backend() = default;
+
+void Backend::Update(QWidget& widget, const QRegion& area) {
+  if (!dynamic_cast<FormWidget*>(&widget)) {
+    widget.update(area);  // a dialog paints through Qt's backing store
+    return;
+  }
+  for (auto& [pending, region] : pending_)
+    if (pending == &widget) {
+      region += area;
+      return;
+    }
+  pending_.emplace_back(&widget, area);
+}
+
+void Backend::PaintPending() {
+  // A paint may ask for another (the program runs in none, but Qt may).
+  while (!pending_.empty()) {
+    auto [widget, area] = std::move(pending_.front());
+    pending_.erase(pending_.begin());
+    if (widget && !area.isEmpty()) widget->repaint(area);
+  }
+}
+
+void Backend::ShowChanges() {
+  PaintPending();
+  FlushX();
+}
 
 // ------------------------------------------------------------------ screen
 
@@ -246,7 +276,7 @@ void Backend::ApplyView(Window& w) {
   // The X window keeps its pixels when it moves; they are wrong only when
   // it now shows another part of the form.
   const bool moved_in_form = origin != native->view.topLeft();
-  if (moved_in_form) widget.update();
+  if (moved_in_form) Update(widget, widget.rect());
   native->view = ToQRect(view);
   if (auto* form_widget = dynamic_cast<FormWidget*>(&widget)) form_widget->SetOrigin(origin);
   if (w.kind == Window::Kind::Dialog) widget.setFixedSize(place.size());
@@ -361,7 +391,7 @@ void Backend::Reshape(Native& native, QWidget& widget, Shape shape, bool moved_i
   // The pixels that come in or go out are painted, those that go out
   // transparent, for compositors that draw the whole window.
   const QSize size = widget.size();
-  widget.update(ChangedBox(native.target, shape, size));
+  Update(widget, ChangedBox(native.target, shape, size));
   native.target = std::move(shape);
 }
 
@@ -419,7 +449,7 @@ void Backend::RepaintTopLevel(const Window& w, QRect area) {
   Native* native = NativeOf(w);
   if (!native || !native->widget) return;
   area &= native->view;
-  if (!area.isEmpty()) native->widget->update(area.translated(-native->view.topLeft()));
+  if (!area.isEmpty()) Update(*native->widget, area.translated(-native->view.topLeft()));
 }
 
 // What the window system reports now, not what the widget last heard of:

@@ -84,6 +84,7 @@ class Backend final : public QtDriver {
 
  protected:
   void FlushConnection() override { FlushX(); }
+  void ShowChanges() override;
   void ShowDialog(Window& w, bool modal) override { ShowWidget(w, modal); }
   void ApplyView(Window& w) override;
   void RepaintTopLevel(const Window& w, QRect area) override;
@@ -139,6 +140,13 @@ class Backend final : public QtDriver {
   void FollowDrag(QPoint pointer);
   void RememberFrame(const QWidget& dialog);
 
+  // A borderless form's repaint waits until the program is done changing
+  // (ShowChanges, or the event loop about to wait) and then paints at once:
+  // Qt's own update would post a request and wake the loop once more for it.
+  void Update(QWidget& widget, const QRegion& area);
+  void PaintPending();
+
+  std::vector<std::pair<QPointer<QWidget>, QRegion>> pending_;
   GameScreen screen_;
   QTimer screen_check_;
   std::optional<DragState> drag_;
