@@ -166,6 +166,7 @@ class Backend final : public Driver {
   DragState* drag_ = nullptr;
   // Where the pop-up menu being shown was asked for, until it is placed.
   std::optional<::POINT> menu_anchor_;
+  ::POINT left_pressed_at_{};  // on the screen, where the left button last went down on a window
 };
 
 Backend& TheBackend();

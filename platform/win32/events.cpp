@@ -127,11 +127,14 @@ void Backend::DragWindow(Window& w) {
   ::HWND window = SystemWindow(w);
   if (!window || ::GetKeyState(VK_LBUTTON) >= 0) return;
   Rect client = w.PixelRect();
-  DragState state{w.hwnd, {}, {client.left, client.top}};
-  ::GetCursorPos(&state.start);
+  // The point that the press grabbed stays under the pointer: the window
+  // catches up at once with the way the pointer went since the press (a
+  // drag starts at a move, which may be a long one).
+  DragState state{w.hwnd, left_pressed_at_, {client.left, client.top}};
   DragState* outer = drag_;
   drag_ = &state;
   ::SetCapture(window);
+  FollowDrag();
   MSG message;
   while (!state.released && NextMessage(message)) {
     if (IsMouseMessage(message.message)) {

@@ -149,6 +149,10 @@ void Backend::Mouse(Window& w, UINT message, WPARAM wparam, LPARAM lparam) {
   // The window pressed keeps the pointer until every button is up, so that
   // the release comes back to it wherever the pointer went.
   if (kind == detail::MouseEvent::Down) ::SetCapture(NativeOf(w)->window);
+  if (message == WM_LBUTTONDOWN) {
+    left_pressed_at_ = {x, y};
+    ::ClientToScreen(NativeOf(w)->window, &left_pressed_at_);
+  }
   if (kind == detail::MouseEvent::Up && ButtonsHeld(wparam) == 0) ::ReleaseCapture();
   detail::DeliverMouse(handle, kind, button, shift, x, y);
 }

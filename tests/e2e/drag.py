@@ -97,6 +97,11 @@ CASES = (
 )
 
 
+def add_arguments(parser):
+    parser.add_argument("--case", action="append", choices=[act.__name__ for _, act in CASES],
+                        help="only this case (again for more); all of them by default")
+
+
 def scenario(session, args):
     session.start_screen()
     own_window(session)
@@ -104,6 +109,8 @@ def scenario(session, args):
     weight = wins["Form4"]
     home = layout.weight
     for name, act in CASES:
+        if args.case and act.__name__ not in args.case:
+            continue
         act(session, layout, wins)
         try:
             e2e.wait_for("the weight home again", lambda: session.geometry(weight)[:2] == home, 10)
@@ -119,4 +126,4 @@ def scenario(session, args):
 
 
 if __name__ == "__main__":
-    e2e.run(scenario)
+    e2e.run(scenario, add_arguments)
