@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "platform/qt/convert.h"
 #include "platform/wayland/display.h"
 #include "platform/wayland/protocols.h"
 
@@ -269,9 +270,8 @@ void FormSurface::SetShape(const std::optional<std::vector<Rect>>& shape) {
   if (shape == shape_) return;
   QRegion before = shape_region_;
   shape_ = shape;
-  shape_region_ = QRegion();
-  if (shape_)
-    for (const Rect& r : *shape_) shape_region_ += QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  // Banded as Qt keeps regions itself: taken as they are, not united one by one.
+  shape_region_ = shape_ ? qt::ToQRegion(*shape_) : QRegion();
   // What came in or went out of the shape shows anew.
   if (shape_) chain_.Damage(before ^ shape_region_);
   else chain_.Damage(QRect(QPoint(0, 0), place_.size()));
