@@ -709,6 +709,33 @@ TEST_F(ProfileTest, AnotherUsersLockFileStillGivesTheTurn) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A program started with its standard input closed gets descriptor 0 for
+// the first file it opens: a descriptor like any other.
+TEST_F(ProfileTest, DescriptorZeroServesLikeAnyOther) {
+  std::string path = in_folder("game.ini");
+  put_file(path, "[S]\nk=1\n");
+  pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    ::close(0);
+    char value[8] = {};
+    platform::GetPrivateProfileStringA("S", "k", "?", value, sizeof value, path);
+    if (std::string(value) != "1") ::_exit(1);
+    {
+      platform::ProfileLock lock({path}, milliseconds(500));
+      if (!lock.Holds(0)) ::_exit(2);
+    }
+    if (fs::exists(in_folder(".game.ini.lock"))) ::_exit(3);  // left by its holder
+    if (!platform::WritePrivateProfileStringA("S", "k", "2", path)) ::_exit(4);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1 read, 2 turn, 3 lock file left, 4 write";
+  EXPECT_EQ(file_bytes(path), "[S]\nk=2\n");
+}
+
 // Under the turn no save of the profile runs, so its temporary files that
 // are there were left by saves that were killed; other files stay.
 TEST_F(ProfileTest, TakingTheTurnRemovesTemporaryFilesOfKilledSaves) {
