@@ -490,13 +490,26 @@ TEST_F(ProfileTest, ReadOnlyFileIsReadButNotReplaced) {
   EXPECT_EQ(listing(), std::vector<std::string>{"game.ini"});
 }
 
+// U+0080, U+07FF, U+0800, U+FFFF, U+10000 and U+10FFFF: where UTF-8 and
+// UTF-16 change their lengths.
+TEST_F(ProfileTest, Utf16FileTakesAValueOfEveryLength) {
+  std::string path = in_folder("game.ini");
+  put_file(path, kBigMark + utf16("[S]\n", true));
+  ASSERT_TRUE(platform::WritePrivateProfileStringA(
+      "S", "k", "\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", path));
+  EXPECT_EQ(file_bytes(path), kBigMark + utf16("[S]\nk=", true, {0x0080, 0x07FF, 0x0800, 0xFFFF, 0xD800, 0xDC00,
+                                                                0xDBFF, 0xDFFF}) + utf16("\n", true));
+}
+
 TEST_F(ProfileTest, Utf16FileRefusesAValueThatIsNotUtf8) {
   std::string path = in_folder("game.ini");
   const std::string before = kLittleMark + utf16("[S]\nk=1\n", false);
   put_file(path, before);
   // A byte no character starts with, a stray continuation byte, overlong
-  // forms, a character cut short, one beyond U+10FFFF.
-  for (const char* value : {"\xFF", "\x80", "\xC1\xBF", "\xE0\x9F\xBF", "\xE3\x81", "\xF4\x90\x80\x80"}) {
+  // forms, a character cut short, a lead byte before a plain one, a
+  // character beyond U+10FFFF.
+  for (const char* value :
+       {"\xFF", "\x80", "\xC1\xBF", "\xE0\x9F\xBF", "\xE3\x81", "\xC3(", "\xF4\x90\x80\x80"}) {
     SCOPED_TRACE(::testing::PrintToString(std::string(value)));
     std::string why;
     EXPECT_FALSE(platform::WritePrivateProfileStringA("S", "k", value, path, &why));
