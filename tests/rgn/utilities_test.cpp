@@ -2,6 +2,7 @@
 // closing the other forms and the pointer in twips.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,22 @@ TEST(Profile, AnInstalledCopyKeepsItsRecordInTheUsersConfigFolder) {
   WriteIni("SAVEDATA", "MaxPlayer", "8");
   EXPECT_EQ(config.Read("conf/troupe.ini"), "[SAVEDATA]\nMaxPlayer=8\n");
   EXPECT_EQ(ReadIni("SAVEDATA", "MaxPlayer"), "8");
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+// Under a turn the record goes only where the turn is held: here not beside
+// the executable, where no lock file can be made.
+TEST(Profile, UnderATurnOnlyAPlaceWhoseTurnIsHeldIsWritten) {
+  TempDir dir, config;
+  setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+  sim::Desktop desk({.app_path = dir.Path(), .exe_name = "troupe"});
+  std::filesystem::create_directory(dir.File(".troupe.ini.lock"));
+  {
+    IniLock turn = LockIni();
+    EXPECT_TRUE(WriteIni("SAVEDATA", "MaxPlayer", "6"));
+  }
+  EXPECT_FALSE(dir.Exists("troupe.ini"));
+  EXPECT_EQ(config.Read("troupe.ini"), "[SAVEDATA]\nMaxPlayer=6\n");
   unsetenv("XDG_CONFIG_HOME");
 }
 
