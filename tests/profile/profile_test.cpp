@@ -475,6 +475,37 @@ TEST_F(ProfileTest, UnwritablePathsReturnFalseSayWhyAndChangeNothing) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "folder.ini"), fs::directory_iterator()), 1);
 }
 
+// A user who is not root may neither make a profile in a folder they may
+// not write nor replace another user's file they may not write, though its
+// folder would let them.
+TEST_F(ProfileTest, AUserIsRefusedWhatTheirPermissionsRefuse) {
+  if (::geteuid() != 0) GTEST_SKIP() << "permissions of another user need a test run as root";
+  const uid_t caller = 47012;
+  ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
+  fs::create_directory(folder_ / "closed");
+  fs::create_directory(folder_ / "open");
+  ASSERT_EQ(::chmod(in_folder("open").c_str(), 0777), 0);
+  put_file(in_folder("open/root.ini"), "[S]\nk=1\n");
+  ASSERT_EQ(::chmod(in_folder("open/root.ini").c_str(), 0644), 0);
+  pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    if (::setgid(caller) != 0 || ::setuid(caller) != 0) ::_exit(9);
+    std::string why;
+    if (platform::WritePrivateProfileStringA("S", "k", "2", in_folder("closed/new.ini"), &why)) ::_exit(1);
+    if (why != "Permission denied") ::_exit(2);
+    if (platform::WritePrivateProfileStringA("S", "k", "2", in_folder("open/root.ini"), &why)) ::_exit(3);
+    if (why != "Read-only file") ::_exit(4);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1, 2: the new file; 3, 4: root's file";
+  EXPECT_TRUE(fs::is_empty(folder_ / "closed"));
+  EXPECT_EQ(file_bytes(in_folder("open/root.ini")), "[S]\nk=1\n");
+}
+
 // Whoever writes, root included: a file without write permission is not
 // replaced, though the folder would allow it.
 TEST_F(ProfileTest, ReadOnlyFileIsReadButNotReplaced) {
