@@ -207,10 +207,10 @@ TEST(Profile, UnderATurnOnlyAPlaceWhoseTurnIsHeldIsWritten) {
 
 TEST(Profile, AWritableFolderKeepsTheRecordBesideTheExecutable) {
   TempDir dir, config;
-  setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (config.Path() + "/conf").c_str(), 1);
   sim::Desktop desk({.app_path = dir.Path(), .exe_name = "troupe"});
   WriteIni("SAVEDATA", "MaxPlayer", "4");
   EXPECT_TRUE(dir.Exists("troupe.ini"));
-  EXPECT_FALSE(config.Exists("troupe.ini"));
+  EXPECT_FALSE(config.Exists("conf")) << "the user's folder was made for nothing";
   unsetenv("XDG_CONFIG_HOME");
 }
