@@ -69,6 +69,12 @@ wl_buffer* MakeTransparentPixel(Display& display) {
 
 // ------------------------------------------------------------ BufferChain
 
+namespace {
+// Qt's raster engine paints 96 spans (rows of an area, or their parts
+// inside a clip) or more in parallel.
+constexpr int kStripRows = 24;
+}  // namespace
+
 void BufferChain::Damage(const QRegion& area) {
   for (auto& b : buffers_) b->stale += area;
 }
@@ -99,11 +105,22 @@ Buffer* BufferChain::Ready(QSize size, const Painter& paint, QRegion* painted) {
   if (!area.isEmpty()) {
     QPainter painter(&free->image());
     painter.scale(scale, scale);
-    painter.setClipRegion(area);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(area.boundingRect(), Qt::transparent);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    paint(painter, area);
+    // In strips that Qt's raster engine paints on this thread: a larger
+    // fill it splits over a pool of threads, whose wake-ups cost more than
+    // the swaying stack's painting itself.
+    const QRect box = area.boundingRect();
+    const int rows = std::max(1, kStripRows / scale);
+    for (int top = box.top(); top <= box.bottom(); top += rows) {
+      const QRegion strip = area & QRect(box.left(), top, box.width(), rows);
+      if (strip.isEmpty()) continue;
+      painter.save();
+      painter.setClipRegion(strip);
+      painter.setCompositionMode(QPainter::CompositionMode_Source);
+      painter.fillRect(strip.boundingRect(), Qt::transparent);
+      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      paint(painter, strip);
+      painter.restore();
+    }
   }
   if (painted) *painted = area;
   free->stale = QRegion();
