@@ -179,13 +179,15 @@ TEST(Profile, AnInstalledCopyKeepsItsRecordInTheUsersConfigFolder) {
   setenv("XDG_CONFIG_HOME", (config.Path() + "/conf").c_str(), 1);
   sim::Desktop desk({.app_path = "/proc", .exe_name = "troupe"});
   EXPECT_EQ(ReadIni("SAVEDATA", "MaxPlayer"), "");
-  {
-    IniLock turn = LockIni();  // makes the folder for the turn at the user's file
-    EXPECT_TRUE(config.Exists("conf/.troupe.ini.lock"));
-  }
   WriteIni("SAVEDATA", "MaxPlayer", "8");
   EXPECT_EQ(config.Read("conf/troupe.ini"), "[SAVEDATA]\nMaxPlayer=8\n");
   EXPECT_EQ(ReadIni("SAVEDATA", "MaxPlayer"), "8");
+  // A turn makes the folder too, for the lock file of the user's profile.
+  setenv("XDG_CONFIG_HOME", (config.Path() + "/other").c_str(), 1);
+  {
+    IniLock turn = LockIni();
+    EXPECT_TRUE(config.Exists("other/.troupe.ini.lock"));
+  }
   unsetenv("XDG_CONFIG_HOME");
 }
 
