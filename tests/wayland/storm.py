@@ -71,12 +71,16 @@ def scenario(session, args):
 
     program.check_alive()
     hand.click(*AWAY)
-    home = [(wl.shapes.PERFORMER_STANDING, layout.performer), (wl.shapes.SEESAW_LEFT_DOWN, layout.seesaw),
-            (wl.shapes.WEIGHT, layout.weight)]
-    # The seesaw's corner of the screen at rest; performers stacked by the
-    # storm's throws stand further right.
-    wl.wait_scene(desk, home, "the game back at rest after the storm", box=(0, layout.ground - 40, 140, layout.ground),
-                  timeout=60)
+    # At rest: the seesaw with the performer on its low end, exactly, and the
+    # weight at home. Right of the seesaw a weak throw of the storm may have
+    # started the stack, beside the weight or in front of it.
+    seesaw = [(wl.shapes.PERFORMER_STANDING, layout.performer), (wl.shapes.SEESAW_LEFT_DOWN, layout.seesaw)]
+    right_end = max(x for x, _ in wl.scene(seesaw)) + 1
+    wl.wait_scene(desk, seesaw, "the seesaw back at rest after the storm",
+                  box=(0, layout.ground - 40, right_end, layout.ground), timeout=60)
+    weight = wl.shapes.pixels(wl.shapes.WEIGHT, *layout.weight)
+    wl.wait_for("the weight back home after the storm",
+                lambda: all(desk.screenshot("weight").at(*p) != wl.BACKGROUND for p in weight), 30)
     wl.throw(hand, layout)
     tipped = wl.shapes.pixels(wl.shapes.SEESAW_RIGHT_DOWN, *layout.seesaw)
     wl.wait_for("a throw after the storm tipping the seesaw",
