@@ -127,6 +127,13 @@ class WithControls : public Probe {
   Label label{this, "Label1", "x", {}};
 };
 
+TEST(Forms, NamesFoldCaseFromAToZ) {
+  Desktop desk;
+  WithControls f;
+  PictureBox& edges = f.Controls().AddPictureBox("Azaz");
+  EXPECT_EQ(f.Controls().Find("aZAz"), &edges);
+}
+
 TEST(Forms, PictureBoxesAddedAtRunTimeLiveWhileTheFormIsLoaded) {
   Desktop desk;
   WithControls f;
