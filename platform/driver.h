@@ -33,6 +33,9 @@
 //    image alone and never asks the program to repaint.
 //  - A move the backend made itself (detail::WindowMovedByUser) brings no
 //    Placed back.
+//  - Every text the user reads (a menu item, a dialog's caption and labels,
+//    a message box) is shown through Shown (language.h), in the user's
+//    language.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +45,7 @@
 #include <vector>
 
 #include "platform/forms.h"
+#include "platform/language.h"
 #include "platform/raster.h"
 #include "platform/region_engine.h"
 #include "platform/system.h"

@@ -65,7 +65,7 @@ void DragWindow(HWND window) {
   if (Window* w = detail::WindowFromHandle(window)) ActiveDriver().DragWindow(*w);
 }
 
-void MsgBox(std::string_view text, std::string_view title) { ActiveDriver().MsgBox(text, title); }
+void MsgBox(std::string_view text, std::string_view title) { ActiveDriver().MsgBox(Shown(text), Shown(title)); }
 
 void End() {
   ActiveDriver().End();

@@ -41,7 +41,7 @@ int16_t ShiftMask(Qt::KeyboardModifiers modifiers) {
 
 void AddItems(QMenu& menu, const MenuItem& parent, std::map<QAction*, MenuItem*>& chosen_by) {
   for (MenuItem* item : parent.Items()) {
-    QString caption = QString::fromStdString(item->Caption());
+    QString caption = QString::fromStdString(Shown(item->Caption()));
     if (item->IsSeparator()) {
       menu.addSeparator();
     } else if (!item->Items().empty()) {
@@ -238,7 +238,7 @@ void Backend::VisibilityChanged(Window& w) {
 void Backend::CaptionChanged(Window& w) {
   timers_.NoteEffect();
   if (Native* native = NativeOf(w); native && native->widget)
-    native->widget->setWindowTitle(QString::fromStdString(w.caption));
+    native->widget->setWindowTitle(QString::fromStdString(Shown(w.caption)));
 }
 
 QWidget* Backend::EnsureWidget(Window& w) {
@@ -250,7 +250,7 @@ QWidget* Backend::EnsureWidget(Window& w) {
   else
     widget = new FormWidget(*this, w.hwnd, Composited());
   native->widget = widget;
-  widget->setWindowTitle(QString::fromStdString(w.caption));
+  widget->setWindowTitle(QString::fromStdString(Shown(w.caption)));
   ApplyView(w);
   return widget;
 }

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "platform/qt/backend.h"
+#include "platform/qt/language.h"
 #include "platform/qt/signals.h"
 #include "platform/qt/text.h"
 #include "platform/system.h"
@@ -78,6 +79,7 @@ int RunProgram(int argc, char** argv, Form& startup) {
   }
   EndUnlessXServer();
   QApplication app(argc, argv);
+  qt::UseUserLanguage();
   QGuiApplication::setDesktopFileName("seesaw-troupe");
   // The dialog is often the only managed window; closing it must not quit.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -282,12 +282,12 @@ DialogWidget::DialogWidget(WidgetHost& backend, HWND window, Form& form)
 
   for (Control* c : form.DesignedControls()) {
     if (auto* label = dynamic_cast<Label*>(c)) {
-      auto* text = new QLabel(QString::fromStdString(label->Caption()), this);
+      auto* text = new QLabel(QString::fromStdString(Shown(label->Caption())), this);
       text->setGeometry(ControlRect(label->Place()));
       text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
       if (const Font* own = label->OwnFont()) text->setFont(SceneFont(*own));
     } else if (auto* button = dynamic_cast<CommandButton*>(c)) {
-      auto* push = new QPushButton(QString::fromStdString(button->Caption()), this);
+      auto* push = new QPushButton(QString::fromStdString(Shown(button->Caption())), this);
       push->setGeometry(ControlRect(button->Place()));
       push->setDefault(button->IsDefault());
       push->setAutoDefault(false);

@@ -205,7 +205,7 @@ class Simulator final : public Driver {
 
   MenuItem* PopupMenu(MenuItem& menu, Window&) override {
     std::vector<std::string> shown;
-    for (const MenuItem* item : menu.Items()) shown.push_back(item->Caption());
+    for (const MenuItem* item : menu.Items()) shown.push_back(Shown(item->Caption()));
     popups_.push_back(std::move(shown));
     capture_ = 0;
     dialog_press_ = {};

@@ -39,7 +39,7 @@ void DrawFrame(Raster& screen, const Window& w) {
   bool close_box = w.form->Design().control_box;
   Rect close = CloseBoxRect(w);
   Region caption_clip(Rect{bar.left, bar.top, close_box ? close.left - 2 : bar.right, bar.bottom});
-  DrawSimText(screen, w.caption, bar.left + 4, bar.top + 3, kWhite, &caption_clip);
+  DrawSimText(screen, Shown(w.caption), bar.left + 4, bar.top + 3, kWhite, &caption_clip);
   if (close_box) {
     screen.FillRect(close, kFrameFace);
     Border(screen, close, kFrameShadow);
@@ -77,9 +77,10 @@ void DrawButton(Raster& screen, const Window& w, const CommandButton& button,
   screen.FillRect(r, kButtonFace, &clip);
   Border(screen, r, kFrameShadow, &clip);
   if (button.IsDefault()) Border(screen, Inset(r, 1), kBlack, &clip);
-  int text_x = r.left + (r.right - r.left - SimTextWidth(button.Caption())) / 2;
+  const std::string caption = Shown(button.Caption());
+  int text_x = r.left + (r.right - r.left - SimTextWidth(caption)) / 2;
   int text_y = r.top + (r.bottom - r.top - kLineHeight) / 2;
-  DrawSimText(screen, button.Caption(), text_x, text_y, kBlack, &clip);
+  DrawSimText(screen, caption, text_x, text_y, kBlack, &clip);
 }
 
 // The designed controls of a form, back to front, within what shows of it.
@@ -88,7 +89,7 @@ void DrawDesignedControls(Raster& screen, const Window& w, const Region& shape) 
     if (auto* label = dynamic_cast<const Label*>(c)) {
       Rect r = ControlRect(w, label->Place());
       Region clip = Intersect(shape, Region(r));
-      DrawSimText(screen, label->Caption(), r.left, r.top, kBlack, &clip);
+      DrawSimText(screen, Shown(label->Caption()), r.left, r.top, kBlack, &clip);
     } else if (auto* button = dynamic_cast<const CommandButton*>(c)) {
       DrawButton(screen, w, *button, shape);
     } else if (auto* line = dynamic_cast<const LineControl*>(c)) {

@@ -176,7 +176,7 @@ void Backend::VisibilityChanged(Window& w) {
 void Backend::CaptionChanged(Window& w) {
   timers_.NoteEffect();
   if (Native* native = NativeOf(w); native && native->dialog)
-    native->dialog->setWindowTitle(QString::fromStdString(w.caption));
+    native->dialog->setWindowTitle(QString::fromStdString(Shown(w.caption)));
 }
 
 void Backend::ApplyView(Window& w) {
@@ -273,7 +273,7 @@ void Backend::ShowDialog(Window& w, bool modal) {
   Native* native = NativeOf(w);
   if (!native->dialog) {
     native->dialog = new qt::DialogWidget(*this, w.hwnd, *w.form);
-    native->dialog->setWindowTitle(QString::fromStdString(w.caption));
+    native->dialog->setWindowTitle(QString::fromStdString(Shown(w.caption)));
     ApplyView(w);
   }
   QWidget* dialog = native->dialog;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/language.h"
 #include "platform/wayland/protocols.h"
 
 namespace platform::wayland {
@@ -41,7 +42,7 @@ void Menu::Push(const MenuItem& items, QRect anchor, uint32_t serial, zwlr_layer
   const QFontMetrics metrics(QApplication::font());
   int width = 0, y = kBorder;
   for (MenuItem* item : items.Items()) {
-    Row row{item, QString::fromStdString(item->Caption()), {}, !item->Items().empty()};
+    Row row{item, QString::fromStdString(Shown(item->Caption())), {}, !item->Items().empty()};
     const int height = item->IsSeparator() ? kSeparator : metrics.height() + 2 * kPadY;
     if (item->IsSeparator()) row.item = nullptr;
     row.rect = QRect(kBorder, y, 0, height);

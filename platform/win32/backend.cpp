@@ -167,7 +167,7 @@ void Backend::CreateSystemWindow(Window& w) {
   Rect r = w.PixelRect();
   Rect frame = FrameExtents(w);
   native.window = ::CreateWindowExW(
-      ExStyleOf(w), kFormClass, Wide(w.caption).c_str(), StyleOf(w), r.left - frame.left,
+      ExStyleOf(w), kFormClass, Wide(Shown(w.caption)).c_str(), StyleOf(w), r.left - frame.left,
       r.top - frame.top, r.right - r.left + frame.left + frame.right,
       r.bottom - r.top + frame.top + frame.bottom, parent, nullptr, ::GetModuleHandleW(nullptr),
       nullptr);
@@ -185,12 +185,12 @@ void Backend::CreateButtons(Window& w) {
     if (!button) continue;
     const Geometry& g = button->Place();
     ::HWND control = ::CreateWindowExW(
-        0, L"BUTTON", Wide(button->Caption()).c_str(),
+        0, L"BUTTON", Wide(Shown(button->Caption())).c_str(),
         WS_CHILD | WS_VISIBLE | WS_TABSTOP | (button->IsDefault() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
         IntDiv(g.left, tpx), IntDiv(g.top, tpy), IntDiv(g.width, tpx), IntDiv(g.height, tpy),
         native.window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
         ::GetModuleHandleW(nullptr), nullptr);
-    ::HFONT font = FontForText(ScreenDC(), w.font, Wide(button->Caption()));
+    ::HFONT font = FontForText(ScreenDC(), w.font, Wide(Shown(button->Caption())));
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     native.buttons[id++] = button;
   }
@@ -298,7 +298,7 @@ void Backend::Invalidated(Window& w, const Rect& pixels) {
 }
 
 void Backend::CaptionChanged(Window& w) {
-  if (::HWND window = SystemWindow(w)) ::SetWindowTextW(window, Wide(w.caption).c_str());
+  if (::HWND window = SystemWindow(w)) ::SetWindowTextW(window, Wide(Shown(w.caption)).c_str());
 }
 
 // ----------------------------------------------------------- application

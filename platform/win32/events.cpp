@@ -53,7 +53,7 @@ bool NextMessage(MSG& message) {
 HMENU BuildMenu(const MenuItem& menu, std::map<UINT, MenuItem*>& chosen_by) {
   HMENU built = ::CreatePopupMenu();
   for (MenuItem* item : menu.Items()) {
-    std::wstring caption = Wide(item->Caption());
+    std::wstring caption = Wide(Shown(item->Caption()));
     if (item->IsSeparator()) {
       ::AppendMenuW(built, MF_SEPARATOR, 0, nullptr);
     } else if (!item->Items().empty()) {

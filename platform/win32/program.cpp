@@ -1,6 +1,7 @@
 // The program on Windows: the one backend, and the message loop around the
 // forms.
 #include "platform/win32/backend.h"
+#include "platform/win32/language.h"
 
 #include "platform/system.h"
 
@@ -9,6 +10,7 @@ namespace platform {
 Driver& ActiveDriver() { return win32::TheBackend(); }
 
 int RunProgram(int, char**, Form& startup) {
+  win32::UseUserLanguage();
   win32::Backend& backend = win32::TheBackend();
   startup.Load();
   if (startup.Loaded()) startup.Show();

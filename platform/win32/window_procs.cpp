@@ -178,7 +178,7 @@ void Backend::PaintDesignedControls(const Window& w, ::HDC dc) {
   for (const Control* c : w.form->DesignedControls()) {
     if (auto* label = dynamic_cast<const Label*>(c)) {
       RECT place = ControlRect(label->Place(), tpx, tpy);
-      std::wstring caption = Wide(label->Caption());
+      std::wstring caption = Wide(Shown(label->Caption()));
       ::SelectObject(dc, FontForText(dc, label->OwnFont() ? *label->OwnFont() : w.font, caption));
       ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
       ::DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &place,
