@@ -1,5 +1,7 @@
 #include "game/CommandLine.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,19 @@ constexpr std::string_view kRecordPlace =
 
 void Print(std::FILE* to, std::string_view text) { std::fwrite(text.data(), 1, text.size(), to); }
 
+// An answer is written out whole before the program ends on it: one that
+// could not be (a full disk, a closed pipe, standard output closed) is an
+// error, said on `err`, and the status is 1.
+std::optional<int> Answer(std::FILE* out, std::FILE* err, std::string_view text) {
+  errno = 0;
+  Print(out, text);
+  if (std::fflush(out) == 0 && !std::ferror(out)) return 0;
+  const int cause = errno;
+  Print(err, std::string(kProgram) + ": write error" + (cause ? std::string(": ") + std::strerror(cause) : "") +
+                 "\n");
+  return 1;
+}
+
 std::string Usage(std::span<const Option> options) {
   std::string text = "Usage: " + std::string(kProgram) + " [OPTION]\n";
   text +=
@@ -45,18 +60,14 @@ std::string Usage(std::span<const Option> options) {
   return text;
 }
 
-std::vector<Option> Everything(std::span<const Option> extra, std::FILE* out) {
+std::vector<Option> Everything(std::span<const Option> extra, std::FILE* out, std::FILE* err) {
   std::vector<Option> options;
   options.push_back({"help", 'h', nullptr, "show this help and exit", nullptr});
-  options.push_back({"version", 'V', nullptr, "show the version and exit", [out](std::string_view) {
-                       Print(out, std::string(kProgram) + " " + SEESAW_VERSION + "\n");
-                       return std::optional<int>(0);
+  options.push_back({"version", 'V', nullptr, "show the version and exit", [out, err](std::string_view) {
+                       return Answer(out, err, std::string(kProgram) + " " + SEESAW_VERSION + "\n");
                      }});
   options.insert(options.end(), extra.begin(), extra.end());
-  options[0].act = [out, all = options](std::string_view) {
-    Print(out, Usage(all));
-    return std::optional<int>(0);
-  };
+  options[0].act = [out, err, all = options](std::string_view) { return Answer(out, err, Usage(all)); };
   return options;
 }
 
@@ -69,7 +80,7 @@ int Refuse(std::FILE* err, const std::string& what) {
 
 std::optional<int> Handle(std::span<char* const> args, std::span<const Option> extra, std::FILE* out,
                           std::FILE* err) {
-  std::vector<Option> options = Everything(extra, out);
+  std::vector<Option> options = Everything(extra, out, err);
   for (size_t i = 1; i < args.size(); ++i) {
     std::string_view arg = args[i];
     if (arg == "--") {  // the end of the options; the game takes no operands

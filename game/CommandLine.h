@@ -25,7 +25,8 @@ struct Option {
 
 // Reads the line against `options`, the program's own ones first; answers on
 // `out`, complains on `err`. Returns the exit status when the program is to
-// end now (0 after --help or --version, 2 for a line it cannot read).
+// end now (0 after --help or --version, 1 when their answer could not be
+// written, 2 for a line it cannot read).
 std::optional<int> Handle(std::span<char* const> args, std::span<const Option> options,
                           std::FILE* out, std::FILE* err);
 

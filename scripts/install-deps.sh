@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a purpose needs, when they are missing.
 #   scripts/install-deps.sh build|run|test|bench|win32|deb ...
+# (test takes in what the Windows program's tests and the package's need.)
 # Runs apt-get update once before installing, non-interactively; uses sudo
 # when not root.
 set -euo pipefail
 
 # The Wayland backend: its protocol code is generated (wayland-scanner comes
-# with libwayland-dev), and Qt's Wayland platform shows its dialogs.
-build=(cmake g++ make pkg-config libpng-dev qt6-base-dev libwayland-dev wayland-protocols qt6-wayland)
+# with libwayland-dev), and Qt's Wayland platform shows its dialogs. Qt's
+# lrelease makes the translation files.
+build=(cmake g++ make pkg-config libpng-dev qt6-base-dev libwayland-dev wayland-protocols qt6-wayland
+       qt6-l10n-tools)
 fonts=(fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2)
 desktop=(xvfb xauth xdotool x11-utils imagemagick)
 # A Wayland desktop for the end-to-end tests: sway headless with XWayland,
@@ -17,10 +20,10 @@ test=(libgtest-dev libgmock-dev python3-xlib openbox tint2 clang libclang-rt-14-
       sway swaybg xwayland grim x11-xserver-utils xcompmgr)
 bench=(libbenchmark-dev libpixman-1-dev python3 xpenguins oneko xcompmgr python3-xlib sway swaybg xwayland grim
        x11-xserver-utils)
-# The Windows program: the cross compiler and ImageMagick for its icon, and
-# Wine (its 32-bit half an i386 package) to test it on a virtual screen.
-win32=(cmake make g++-mingw-w64-i686 imagemagick wine wine64 wine32:i386 xvfb xauth xdotool x11-utils
-       python3-xlib)
+# The Windows program: the cross compiler and ImageMagick for its icon.
+win32=(cmake make g++-mingw-w64-i686 imagemagick)
+# Its tests: Wine (its 32-bit half an i386 package) on a virtual screen.
+wine=(wine wine64 wine32:i386 xvfb xauth xdotool x11-utils python3-xlib)
 # The Debian package: its tools and the checkers of what it installs.
 deb=(dpkg-dev file imagemagick lintian desktop-file-utils appstream man-db)
 
@@ -29,7 +32,7 @@ for purpose in "$@"; do
   case "$purpose" in
     build) wanted+=("${build[@]}") ;;
     run) wanted+=("${build[@]}" "${fonts[@]}" "${desktop[@]}") ;;
-    test) wanted+=("${build[@]}" "${fonts[@]}" "${desktop[@]}" "${test[@]}") ;;
+    test) wanted+=("${build[@]}" "${fonts[@]}" "${desktop[@]}" "${test[@]}" "${win32[@]}" "${wine[@]}" "${deb[@]}") ;;
     bench) wanted+=("${build[@]}" "${fonts[@]}" "${desktop[@]}" "${bench[@]}") ;;
     win32) wanted+=("${win32[@]}") ;;
     deb) wanted+=("${build[@]}" "${deb[@]}") ;;

@@ -189,6 +189,7 @@ scenario exit_empty_stack "$e2e/menu.py" --case empty_stack
 scenario exit_first_record "$e2e/menu.py" --case first_record
 scenario exit_larger_record_kept "$e2e/menu.py" --case larger_kept
 scenario version_dialog "$root/tests/win32/version_dialog.py"
+scenario language "$e2e/language.py"
 # (A press that only the program heard is an X11 case.)
 scenario drag "$e2e/drag.py" --case grip_kept_from_the_first_move --case release_over_other \
   --case release_after_a_jump

@@ -160,7 +160,10 @@ class Session:
                    XDG_RUNTIME_DIR=os.path.join(self.work, "runtime"),
                    # The X11 program, even where a Wayland compositor is
                    # named too (tests/wayland chooses the other).
-                   QT_QPA_PLATFORM="xcb", SEESAW_BACKEND="x11")
+                   QT_QPA_PLATFORM="xcb", SEESAW_BACKEND="x11",
+                   # The program's own language, in which the scenarios find
+                   # its windows by their titles.
+                   LANGUAGE="ja")
         if self.display_name:
             env["DISPLAY"] = self.display_name
         env.update(extra or {})

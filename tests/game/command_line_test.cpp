@@ -9,6 +9,10 @@
 
 #include "game/CommandLine.h"
 
+#ifdef __linux__
+#include <unistd.h>
+#endif
+
 namespace {
 
 struct Outcome {
@@ -129,3 +133,38 @@ TEST(CommandLine, AnOptionWithAValue) {
 }
 
 }  // namespace
+
+// An answer that cannot be written is an error, as GNU programs have it:
+// said on standard error, with the status 1, never a silent 0.
+TEST(CommandLine, AnAnswerThatCannotBeWrittenEndsWithStatusOne) {
+#ifdef __linux__
+  struct Place {
+    const char* what;
+    std::FILE* (*open)();
+    const char* cause;
+  };
+  const Place places[] = {
+      {"a full disk", [] { return std::fopen("/dev/full", "w"); }, "write error: No space left on device"},
+      {"a closed descriptor",
+       [] {
+         int fd = dup(2);
+         std::FILE* file = fdopen(fd, "w");
+         close(fd);
+         return file;
+       },
+       "write error: Bad file descriptor"},
+  };
+  for (const Place& place : places)
+    for (const char* word : {"--help", "--version"}) {
+      std::vector<char*> args{const_cast<char*>("seesaw-troupe"), const_cast<char*>(word)};
+      std::FILE* err = std::tmpfile();  // first, so that it takes no descriptor just closed
+      std::FILE* out = place.open();
+      ASSERT_NE(out, nullptr) << place.what;
+      EXPECT_EQ(command_line::Handle(args, {}, out, err), 1) << word << " to " << place.what;
+      std::fclose(out);
+      EXPECT_EQ(ReadBack(err), std::string("seesaw-troupe: ") + place.cause + "\n") << word << " to " << place.what;
+    }
+#else
+  GTEST_SKIP() << "/dev/full is Linux's";
+#endif
+}

@@ -19,7 +19,9 @@ import e2e  # noqa: E402
 import game  # noqa: E402
 from e2e import check  # noqa: E402
 
-TITLE = "バージョン情報"
+# Wine runs the program in the C locale, where it speaks English
+# (tests/e2e/language.py sees it in Japanese too).
+TITLE = "Version information"
 ICON_XPM = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "icon.xpm")
 # A pixel of the seesaw's stand, inside its outline in both of its shapes.
 STAND = (44, 15)
