@@ -31,7 +31,7 @@ test:
 	scripts/win32-test.sh $(WIN32_DIR) $(TEST_DIR)
 # The Debian package: checked, installed, played and removed again.
 	$(MAKE) deb
-	tests/package/package-test.sh build/seesaw-troupe_*.deb
+	tests/package/package-test.sh build/seesaw-troupe_*.deb $(RELEASE_DIR)/tests/wayland/wl_input
 
 run:
 	scripts/install-deps.sh run

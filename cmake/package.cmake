@@ -2,7 +2,8 @@
 # from the install rules. Its libraries' packages are worked out from the
 # binary by dpkg-shlibdeps; what it loads at run time, which nothing links,
 # is named: Qt's Wayland platform (qt6-wayland), which it plays through on
-# a Wayland session, and the fonts that stand in for the game's, each with
+# a Wayland session, the X cursor library that Qt's X11 platform loads for
+# the cursor theme, and the fonts that stand in for the game's, each with
 # the other fonts of its kind that Debian has.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME seesaw-troupe)
@@ -16,7 +17,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland, fonts-ipafont-gothic | fonts-japanese-gothic, \
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland, libxcursor1, fonts-ipafont-gothic | fonts-japanese-gothic, \
 fonts-ipafont-mincho | fonts-japanese-mincho, fonts-liberation2 | fonts-liberation")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The long description; cpack indents it under the summary.

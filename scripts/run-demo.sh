@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A short game on a virtual X screen (Xvfb), played with real synthetic
 # input: the weight is thrown onto the seesaw's raised end a few times,
-# building a stack, and PNG snapshots show how it went.
+# building a stack, and PNG snapshots show how it went: each of the whole
+# screen, and beside it (<name>-closeup.png) the corner where the game
+# plays, enlarged by a whole number, each pixel a square block.
 #   scripts/run-demo.sh <program> <folder for the snapshots>
 set -euo pipefail
 
@@ -69,12 +71,42 @@ windows_up() { [ -n "$(geometry Form1)" ] && [ -n "$(geometry Form4)" ]; }
 performer_flying() { [ "$(geometry Form2 | cut -d' ' -f4)" = 33 ]; }
 performer_on_seesaw() { [ "$(geometry Form2)" = "0 $((ground - 29)) 12 27" ]; }
 
+snapshots_taken=()
 snapshot() {
   import -window root "$snapshots/$1.png"
+  snapshots_taken+=("$snapshots/$1.png")
   echo "  $snapshots/$1.png"
 }
 
 pause() { sleep 0.05; }
+
+# The close-ups: the part of the screen that the game's windows covered in
+# any snapshot (what differs from the desktop's blue), with a margin, the
+# same for all, enlarged by the largest whole number that fits the screen.
+closeups() {
+  local left=1280 top=800 right=0 bottom=0 box w h x y f
+  for f in "${snapshots_taken[@]}"; do
+    box=$(convert "$f" -fill black +opaque "#3a6ea5" -fill white -opaque "#3a6ea5" -negate -trim \
+      -format '%w %h %X %Y' info: 2>/dev/null) || continue
+    read -r w h x y <<<"${box//+/}"
+    [ "$w" -gt 1 ] || continue
+    ((x < left)) && left=$x
+    ((y < top)) && top=$y
+    ((x + w > right)) && right=$((x + w))
+    ((y + h > bottom)) && bottom=$((y + h))
+  done
+  ((right > left)) || return 0
+  left=$((left > 8 ? left - 8 : 0)) top=$((top > 8 ? top - 8 : 0))
+  right=$((right + 8 < 1280 ? right + 8 : 1280)) bottom=$((bottom + 8 < 800 ? bottom + 8 : 800))
+  w=$((right - left)) h=$((bottom - top))
+  local factor=$((1280 / w < 800 / h ? 1280 / w : 800 / h))
+  ((factor >= 1)) || factor=1
+  echo "Close-ups of the game's corner (${w}x${h} at ${left},${top}), ${factor} times as large:"
+  for f in "${snapshots_taken[@]}"; do
+    convert "$f" -crop "${w}x${h}+${left}+${top}" +repage -sample "$((factor * 100))%" "${f%.png}-closeup.png"
+    echo "  ${f%.png}-closeup.png"
+  done
+}
 
 # Carries the weight from its home so that its top-left corner stands at
 # (left, ground - height), in steps, and lets go. The drag starts with the
@@ -158,4 +190,5 @@ xdotool key Escape
 sleep 0.3
 
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended by itself: $(cat "$work/game.log")"
+closeups
 echo "Done: the game and the virtual screen are closed now."

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The installed program, run in place by a user who cannot write its folder:
-it starts, a performer is thrown onto the stack and the menu's exit stores
-the record, which goes to the user's $XDG_CONFIG_HOME, not beside the
-program."""
+it starts, a performer is thrown onto the stack, the version dialog opens,
+and the menu's exit stores the record, which goes to the user's
+$XDG_CONFIG_HOME, not beside the program. Every shared object the program
+has mapped by then comes from its package or one the package needs."""
 
 import os
 import pwd
@@ -11,14 +12,18 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
+import dependencies  # noqa: E402
 import e2e  # noqa: E402
 import game  # noqa: E402
 import menu  # noqa: E402
 from e2e import check  # noqa: E402
 
+DIALOG = "バージョン情報"  # the harness's user reads Japanese
+
 
 def add_arguments(parser):
     parser.add_argument("--user", required=True, help="the user who plays")
+    parser.add_argument("--package", required=True, help="the package the program comes from")
 
 
 def scenario(session, args):
@@ -38,8 +43,16 @@ def scenario(session, args):
     game.throw_first(session, layout, wins)
     session.screenshot("stack")
 
-    popped = menu.popup(session, layout, 3)
-    check(popped is not None, "a right click on the seesaw shows no menu")
+    check(menu.popup(session, layout, 3) is not None, "a right click on the seesaw shows no menu")
+    time.sleep(0.2)
+    session.key("Down", "Down", "Return")  # the version dialog
+    session.wait_window(DIALOG, 10)
+    foreign = dependencies.foreign_report(program.pid, args.package)
+    check(not foreign, foreign)
+    session.key("Return")
+    e2e.wait_for("the dialog closed", lambda: session.find(DIALOG) is None, 10)
+
+    check(menu.popup(session, layout, 3) is not None, "a right click on the seesaw shows no menu")
     time.sleep(0.2)
     session.key("Up", "Return")  # the exit
     try:

@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it:
-#  - what it holds passes Debian's checkers (lintian, desktop-file-validate,
-#    appstreamcli) and its manual page tells every option that --help does;
-#  - apt-get installs it, the installed program answers --version and plays
-#    a game as a user who cannot write /usr/games (the record then lands in
-#    $XDG_CONFIG_HOME), and apt-get remove leaves none of its files behind.
-#   tests/package/package-test.sh build/seesaw-troupe_<version>_<arch>.deb
+#  - what it holds passes Debian's checkers (lintian --pedantic,
+#    desktop-file-validate, appstreamcli validate --pedantic: nothing above
+#    info), and its manual page and description tell the truth about every
+#    option, variable, exit status, record place and backend
+#    (manual_check.py);
+#  - apt-get installs it; the installed program answers --version, plays a
+#    game on X11 as a user who cannot write /usr/games (the record then lands
+#    in $XDG_CONFIG_HOME) and runs on sway headless through Qt's Wayland
+#    platform, each time using only shared objects of its package and of
+#    those it depends on (the package declares everything it loads); its
+#    menu entry starts it where PATH lacks /usr/games, and its icon is there
+#    at every size; apt-get remove leaves none of its files behind.
+#   tests/package/package-test.sh build/seesaw-troupe_<version>_<arch>.deb <wl_input>
+# (<wl_input>: the Wayland tests' input client, tests/wayland.)
 # The machine may be shared: one run at a time installs the package (a lock),
 # and the package is removed again whatever happens. A copy that someone
 # installed by hand is left alone: the test then stops and says so.
 set -euo pipefail
 
 deb=$(realpath "$1")
+wl_input=$(realpath "$2")
 root=$(realpath "$(dirname "$0")/../..")
 name=$(dpkg-deb -f "$deb" Package)
 version=$(dpkg-deb -f "$deb" Version)
@@ -50,21 +59,25 @@ echo "== $(basename "$deb"): $(stat -c %s "$deb") bytes"
 echo "== what the package holds, checked"
 dpkg-deb -x "$deb" "$work/tree"
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' >"$work/files"
-lintian_status=0
-lintian --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 || lintian_status=$?
+# Nothing above info: errors and warnings fail, the pedantic notes are shown.
+lintian --pedantic --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1 || fail "lintian found errors or warnings"
 grep -v 'running with root privileges' "$work/lintian.txt" || true
-[ "$lintian_status" -eq 0 ] || fail "lintian found errors or warnings"
-desktop-file-validate "$work"/tree/usr/share/applications/*.desktop || fail "desktop-file-validate"
-appstreamcli validate --no-net "$work"/tree/usr/share/metainfo/*.metainfo.xml || fail "appstreamcli validate"
+desktop-file-validate "$work"/tree/usr/share/applications/*.desktop >"$work/desktop.txt" 2>&1 || true
+cat "$work/desktop.txt"
+! grep -qE '(error|warning):' "$work/desktop.txt" || fail "desktop-file-validate"
+appstreamcli validate --pedantic --no-net "$work"/tree/usr/share/metainfo/*.metainfo.xml >"$work/appstream.txt" 2>&1 || true
+cat "$work/appstream.txt"
+! grep -qE '^[EW]:' "$work/appstream.txt" || fail "appstreamcli validate"
 manual="$work/tree/usr/share/man/man6/$name.6.gz"
 warnings=$(zcat "$manual" | LC_ALL=C.UTF-8 groff -k -man -ww -z -Tutf8 2>&1) || true
 [ -z "$warnings" ] || fail "the manual page: $warnings"
-# Every option that --help lists, the manual page describes.
+# The manual page and the description against --help, the README and the
+# program's source.
 zcat "$manual" | LC_ALL=C.UTF-8 groff -k -man -Tutf8 -P-cbou 2>/dev/null >"$work/manual.txt"
 "$work/tree/usr/games/$name" --help >"$work/help.txt"
-for option in $(grep -oE '^  (-[A-Za-z], )?--[a-z-]+' "$work/help.txt" | grep -oE -- '--[a-z-]+'); do
-  grep -q -- "$option" "$work/manual.txt" || fail "the manual page does not tell of $option"
-done
+/usr/bin/python3 "$root/tests/package/manual_check.py" "$work/manual.txt" "$work/help.txt" "$root" \
+  "$(dpkg-deb -f "$deb" Description)" || fail "the manual page or the description is wrong"
+echo "   Depends: $(dpkg-deb -f "$deb" Depends)"
 
 echo "== installed with apt-get"
 exec 9>/run/lock/seesaw-troupe-package-test.lock
@@ -93,12 +106,30 @@ man -w "$name" >/dev/null 2>&1 || fail "man does not find the manual page"
 echo "== a game on a virtual screen, as a user who cannot write /usr/games"
 id "$player" >/dev/null 2>&1 ||
   "${sudo[@]}" useradd --system --no-create-home --shell /usr/sbin/nologin "$player"
-if "$root/tests/e2e/run.sh" "$program" "$root/tests/package/installed.py" --user "$player" \
+if "$root/tests/e2e/run.sh" "$program" "$root/tests/package/installed.py" --user "$player" --package "$name" \
     --artifacts "$work/artifacts" >"$work/game.log" 2>&1; then
-  echo "   played: the record went to \$XDG_CONFIG_HOME"
+  echo "   played: the record went to \$XDG_CONFIG_HOME; every shared object from the package's dependencies"
 else
   cat "$work/game.log"
   fail "the installed program's game"
+fi
+
+echo "== on sway headless, through Qt's Wayland platform"
+if "$root/tests/e2e/run.sh" "$program" "$root/tests/package/installed_wayland.py" --input "$wl_input" \
+    --package "$name" --artifacts "$work/artifacts-wayland" >"$work/wayland.log" 2>&1; then
+  echo "   played, in English; every shared object from the package's dependencies"
+else
+  cat "$work/wayland.log"
+  fail "the installed program on Wayland"
+fi
+
+echo "== the menu entry, where PATH lacks /usr/games; the icons"
+if "$root/tests/e2e/run.sh" "$program" "$root/tests/package/menu_entry.py" --entry "$name" \
+    --artifacts "$work/artifacts-entry" >"$work/entry.log" 2>&1; then
+  echo "   gtk-launch $name started $program; the icon at every size and as SVG"
+else
+  cat "$work/entry.log"
+  fail "the menu entry"
 fi
 
 echo "== removed with apt-get"
