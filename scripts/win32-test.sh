@@ -49,7 +49,21 @@ for value in "\"ProductName\", \"Seesaw Troupe\"" "\"OriginalFilename\", \"seesa
   "\"FileVersion\", \"$version\"" "\"ProductVersion\", \"$version\"" "\"FileDescription\", \"Seesaw Troupe"; do
   grep -qF "VALUE $value" <<<"$resources" || { echo "seesaw-troupe.exe: no VALUE $value in its version information" >&2; exit 1; }
 done
-echo "   stripped, version $version, for Windows Vista and later"
+# The icon at the sizes Explorer shows (a group entry's width and height as
+# octal bytes, 256 as 0); the manifest: the systems it was written for, and
+# version 6 of the common controls.
+for size in '\\020\\020' '\\040\\040' '\\060\\060' '\\000\\000'; do
+  grep -qE "^ +\"$size\\\\" <<<"$resources" || { echo "seesaw-troupe.exe: no icon of the size $size" >&2; exit 1; }
+done
+for os_id in e2011457-1546-43c5-a5fe-008deee3d3f0 35138b9a-5d96-4fbd-8e2d-a2440225f93a \
+  4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 1f676c76-80e1-4239-95bb-83d0f6d0da78 8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a; do
+  grep -qF "supportedOS Id=\"\"{$os_id}\"\"" <<<"$resources" ||
+    { echo "seesaw-troupe.exe: its manifest names no supportedOS $os_id" >&2; exit 1; }
+done
+grep -qF 'name=""Microsoft.Windows.Common-Controls"" version=""6.0.0.0""' <<<"$resources" ||
+  { echo "seesaw-troupe.exe: its manifest asks for no common controls 6" >&2; exit 1; }
+echo "   stripped, version $version, for Windows Vista and later (its manifest names Vista to 11);"
+echo "   icons of 16, 32, 48 and 256; the common controls 6"
 
 echo "== a fresh Wine prefix: $WINEPREFIX"
 end_wine
@@ -190,6 +204,7 @@ scenario exit_first_record "$e2e/menu.py" --case first_record
 scenario exit_larger_record_kept "$e2e/menu.py" --case larger_kept
 scenario version_dialog "$root/tests/win32/version_dialog.py"
 scenario language "$e2e/language.py"
+scenario common_controls "$root/tests/win32/common_controls.py"
 # (A press that only the program heard is an X11 case.)
 scenario drag "$e2e/drag.py" --case grip_kept_from_the_first_move --case release_over_other \
   --case release_after_a_jump
