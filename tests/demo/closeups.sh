@@ -9,6 +9,11 @@ program=$(realpath "$1")
 root=$(realpath "$(dirname "$0")/../..")
 work=$(mktemp -d "${TMPDIR:-/tmp}/seesaw-demo.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# A sanitized program: strict_string_checks reads past the end of the
+# counted, unterminated strings that libxkbcommon hands to strndup, a report
+# about the check, not about the program (as in tests/e2e/e2e.py).
+ASAN_OPTIONS=$(tr ':' '\n' <<<"${ASAN_OPTIONS:-}" | grep -v '^strict_string_checks=' | paste -sd: -) || true
+export ASAN_OPTIONS
 
 fail() {
   echo "FAILED: $*" >&2

@@ -103,3 +103,8 @@ def foreign_report(pid, package):
         return ""
     return "shared objects from packages the package does not depend on:\n" + "\n".join(
         f"  {path}: {', '.join(by) or 'no package'}" for path, by in foreign)
+
+
+def used_packages(pid):
+    """The packages whose shared objects the process has mapped."""
+    return sorted({p for by in owners(mapped_objects(pid)).values() for p in by})

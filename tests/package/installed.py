@@ -49,6 +49,7 @@ def scenario(session, args):
     session.wait_window(DIALOG, 10)
     foreign = dependencies.foreign_report(program.pid, args.package)
     check(not foreign, foreign)
+    print(f"shared objects on X11 from: {' '.join(dependencies.used_packages(program.pid))}")
     session.key("Return")
     e2e.wait_for("the dialog closed", lambda: session.find(DIALOG) is None, 10)
 

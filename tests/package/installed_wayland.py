@@ -64,6 +64,7 @@ def scenario(session, args):
     rect = wl.wait_for(f"the dialog titled {TITLE}", lambda: dialogs(desk), 10)[0]
     foreign = dependencies.foreign_report(program.pid, args.package)
     check(not foreign, foreign)
+    print(f"shared objects on Wayland from: {' '.join(dependencies.used_packages(program.pid))}")
     hand.click(rect["x"] + OK_BUTTON[0], rect["y"] + OK_BUTTON[1])
     wl.wait_for("the dialog closed", lambda: not dialogs(desk), 10)
 

@@ -109,6 +109,7 @@ id "$player" >/dev/null 2>&1 ||
 if "$root/tests/e2e/run.sh" "$program" "$root/tests/package/installed.py" --user "$player" --package "$name" \
     --artifacts "$work/artifacts" >"$work/game.log" 2>&1; then
   echo "   played: the record went to \$XDG_CONFIG_HOME; every shared object from the package's dependencies"
+  sed -n 's/^shared objects on/   shared objects on/p' "$work/game.log"
 else
   cat "$work/game.log"
   fail "the installed program's game"
@@ -118,6 +119,7 @@ echo "== on sway headless, through Qt's Wayland platform"
 if "$root/tests/e2e/run.sh" "$program" "$root/tests/package/installed_wayland.py" --input "$wl_input" \
     --package "$name" --artifacts "$work/artifacts-wayland" >"$work/wayland.log" 2>&1; then
   echo "   played, in English; every shared object from the package's dependencies"
+  sed -n 's/^shared objects on/   shared objects on/p' "$work/wayland.log"
 else
   cat "$work/wayland.log"
   fail "the installed program on Wayland"
