@@ -24,16 +24,19 @@ bench=(libbenchmark-dev libpixman-1-dev python3 xpenguins oneko xcompmgr python3
 win32=(cmake make g++-mingw-w64-i686 imagemagick)
 # Its tests: Wine (its 32-bit half an i386 package) on a virtual screen.
 wine=(wine wine64 wine32:i386 xvfb xauth xdotool x11-utils python3-xlib)
-# The Debian package: its tools and the checkers of what it installs; GLib's
-# launcher to start its menu entry and librsvg to draw its SVG icon.
-deb=(dpkg-dev file imagemagick lintian desktop-file-utils appstream man-db libgtk-3-bin librsvg2-bin)
+# The Debian package: its tools and the checkers of what it installs.
+deb=(dpkg-dev file imagemagick lintian desktop-file-utils appstream man-db)
+# The package's test: GLib's launcher starts its menu entry, librsvg draws
+# its SVG icon.
+package_test=(libgtk-3-bin librsvg2-bin)
 
 wanted=()
 for purpose in "$@"; do
   case "$purpose" in
     build) wanted+=("${build[@]}") ;;
     run) wanted+=("${build[@]}" "${fonts[@]}" "${desktop[@]}") ;;
-    test) wanted+=("${build[@]}" "${fonts[@]}" "${desktop[@]}" "${test[@]}" "${win32[@]}" "${wine[@]}" "${deb[@]}") ;;
+    test) wanted+=("${build[@]}" "${fonts[@]}" "${desktop[@]}" "${test[@]}" "${win32[@]}" "${wine[@]}" "${deb[@]}"
+                 "${package_test[@]}") ;;
     bench) wanted+=("${build[@]}" "${fonts[@]}" "${desktop[@]}" "${bench[@]}") ;;
     win32) wanted+=("${win32[@]}") ;;
     deb) wanted+=("${build[@]}" "${deb[@]}") ;;
