@@ -6,16 +6,16 @@ English title, and the menu's exit ends it. Every shared object it has
 mapped by then comes from its package or one the package needs: Qt's
 Wayland platform among them."""
 
-import json
 import os
-import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "wayland"))
 
 import dependencies  # noqa: E402
-import menu  # noqa: E402  (tests/wayland's, found before wl puts tests/e2e first)
+# tests/wayland's version and menu, found before wl puts tests/e2e first.
+import version  # noqa: E402  (this one first: it imports menu and wl)
+import menu  # noqa: E402
 import wl  # noqa: E402
 from wl import check  # noqa: E402
 
@@ -27,19 +27,6 @@ USABLE = (0, 0, 1280, 800)
 def add_arguments(parser):
     wl.add_arguments(parser)
     parser.add_argument("--package", required=True, help="the package the program comes from")
-
-
-def dialogs(desk):
-    """The compositor's windows titled TITLE: [rect]."""
-    tree = json.loads(subprocess.run(["swaymsg", "-s", desk.socket, "-r", "-t", "get_tree"], env=desk.env(),
-                                     capture_output=True, text=True, timeout=20, check=True).stdout)
-    found, todo = [], [tree]
-    while todo:
-        node = todo.pop()
-        if node.get("name") == TITLE and node.get("pid"):
-            found.append(node["rect"])
-        todo.extend(node.get("nodes", []) + node.get("floating_nodes", []))
-    return found
 
 
 def choose(desk, hand, layout, rest, row):
@@ -61,12 +48,12 @@ def scenario(session, args):
     wl.wait_scene(desk, rest, "the game at rest")
 
     choose(desk, hand, layout, rest, 1)
-    rect = wl.wait_for(f"the dialog titled {TITLE}", lambda: dialogs(desk), 10)[0]
+    rect, _ = wl.wait_for(f"the dialog titled {TITLE}", lambda: version.dialogs(desk, TITLE), 10)[0]
     foreign = dependencies.foreign_report(program.pid, args.package)
     check(not foreign, foreign)
     print(f"shared objects on Wayland from: {' '.join(dependencies.used_packages(program.pid))}")
     hand.click(rect["x"] + OK_BUTTON[0], rect["y"] + OK_BUTTON[1])
-    wl.wait_for("the dialog closed", lambda: not dialogs(desk), 10)
+    wl.wait_for("the dialog closed", lambda: not version.dialogs(desk, TITLE), 10)
 
     choose(desk, hand, layout, rest, 2)  # the exit; nothing to store
     try:

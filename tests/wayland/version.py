@@ -19,14 +19,14 @@ OK_BUTTON = (231, 19)   # its middle, from the inner area's corner
 USABLE = (0, 0, 1280, 800)
 
 
-def dialogs(desk):
+def dialogs(desk, title=TITLE):
     """The compositor's windows of that title: [(rect, floating)]."""
     tree = json.loads(subprocess.run(["swaymsg", "-s", desk.socket, "-r", "-t", "get_tree"], env=desk.env(),
                                      capture_output=True, text=True, timeout=20, check=True).stdout)
     found, todo = [], [tree]
     while todo:
         node = todo.pop()
-        if node.get("name") == TITLE and node.get("pid"):
+        if node.get("name") == title and node.get("pid"):
             found.append((node["rect"], node.get("type") == "floating_con"))
         todo.extend(node.get("nodes", []) + node.get("floating_nodes", []))
     return found
