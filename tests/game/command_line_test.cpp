@@ -145,6 +145,14 @@ TEST(CommandLine, AnAnswerThatCannotBeWrittenEndsWithStatusOne) {
   };
   const Place places[] = {
       {"a full disk", [] { return std::fopen("/dev/full", "w"); }, "write error: No space left on device"},
+      // Unbuffered, the write itself fails and there is nothing left to flush.
+      {"a full disk, unbuffered",
+       [] {
+         std::FILE* file = std::fopen("/dev/full", "w");
+         if (file) std::setvbuf(file, nullptr, _IONBF, 0);
+         return file;
+       },
+       "write error: No space left on device"},
       {"a closed descriptor",
        [] {
          int fd = dup(2);

@@ -54,6 +54,8 @@ TEST(Language, AnotherOfferedLanguageIsChosenByItsPlaceInTheList) {
   EXPECT_EQ(ChooseLanguage({"fr_FR.UTF-8", "ja"}, {"en", "fr"}), "fr");
   EXPECT_EQ(ChooseLanguage({"de", "ja_JP"}, {"en", "fr"}), "ja");
   EXPECT_EQ(ChooseLanguage({"de"}, {"en", "fr"}), "en");
+  // Tags compare in lower case, from A to Z.
+  EXPECT_EQ(ChooseLanguage({"ZH_TW.UTF-8"}, {"en", "zh"}), "zh");
 }
 
 TEST(Language, TextsAreShownThroughTheTranslatorInUseAndAsWrittenWithoutOne) {
