@@ -10,9 +10,8 @@ namespace platform {
 namespace {
 
 void InvalidateBox(Window& w, const Rect& box) {
-  Rect cut{std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, w.image.Width()),
-           std::min(box.bottom, w.image.Height())};
-  if (cut.right > cut.left && cut.bottom > cut.top) ActiveDriver().Invalidated(w, cut);
+  Rect cut = CutRect(box, w.image.Whole());
+  if (!IsEmptyRect(cut)) ActiveDriver().Invalidated(w, cut);
 }
 
 }  // namespace
@@ -37,7 +36,7 @@ int GetWindowRgn(HWND window, HRGN dest) {
   Region* target = detail::RegionFromHandle(dest);
   if (!outline || !target) return ERROR;
   *target = *outline;
-  return target->Kind();
+  return RegionKind(target->RectCount());
 }
 
 int SelectClipRgn(HDC surface, HRGN region) {
@@ -52,7 +51,7 @@ int SelectClipRgn(HDC surface, HRGN region) {
   if (!clip) return ERROR;
   w->clipped = true;
   w->clip = *clip;
-  return clip->Kind();
+  return RegionKind(clip->RectCount());
 }
 
 bool FillRgn(HDC surface, HRGN region, HBRUSH brush) {

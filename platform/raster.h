@@ -52,6 +52,9 @@ class Raster {
   const uint32_t* StoredData() const { return pixels_.data(); }
   uint32_t Background() const { return background_; }
 
+  // The raster's own rectangle, from (0, 0) to its size.
+  Rect Whole() const { return {0, 0, width_, height_}; }
+
   // Pixel access; reads outside give 0, writes outside are dropped.
   uint32_t At(int x, int y) const;
   void Set(int x, int y, uint32_t pixel);
@@ -76,7 +79,6 @@ class Raster {
   friend bool operator==(const Raster& a, const Raster& b);
 
  private:
-  Rect Whole() const { return {0, 0, width_, height_}; }
   // Keeps the pixels of `box` (cut to the raster) one by one, and maybe a
   // little more. Data() const grows the box too: hence const and mutable.
   void Store(const Rect& box) const;

@@ -315,17 +315,6 @@ Rect Region::Box() const {
   return box;
 }
 
-int Region::Kind() const {
-  switch (rects_.size()) {
-    case 0:
-      return NULLREGION;
-    case 1:
-      return SIMPLEREGION;
-    default:
-      return COMPLEXREGION;
-  }
-}
-
 bool Region::Contains(int32_t x, int32_t y) const {
   // Bottoms never decrease along the list, so the band holding row y starts
   // at the first rectangle whose bottom lies below y.

@@ -1,6 +1,7 @@
 // The region engine: a set of pixels kept as rectangles in canonical banded
-// form. The handle calls of regions.h are built on it, and the window and
-// drawing services use it directly for outlines and clipping.
+// form. The handle calls of regions.h are built on it (regions.cpp), and the
+// window and drawing services use it directly for outlines and clipping; it
+// knows nothing of handles itself.
 //
 // Canonical banded form (rectangles half-open: right and bottom exclusive):
 //  - every rectangle is non-empty (right > left, bottom > top);
@@ -19,7 +20,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/regions.h"
+#include "platform/rect.h"
 
 namespace platform {
 
@@ -35,9 +36,9 @@ class Region {
   static Region FromRects(std::vector<Rect>&& rects);
 
   const std::vector<Rect>& Rects() const { return rects_; }
+  size_t RectCount() const { return rects_.size(); }
   bool Empty() const { return rects_.empty(); }
   Rect Box() const;  // all zero when empty
-  int Kind() const;  // NULLREGION, SIMPLEREGION or COMPLEXREGION
   bool Contains(int32_t x, int32_t y) const;
 
   // Moves every pixel; false (and unchanged) when a coordinate would leave
@@ -56,18 +57,5 @@ class Region {
  private:
   std::vector<Rect> rects_;
 };
-
-namespace detail {
-// The table behind the handles of regions.h, for the window and drawing
-// services: a new handle for a region, and the region behind a handle
-// (nullptr when the handle is not a live region). The pointer stays valid
-// until that handle is deleted or the objects are reset. NewRegionHandle gives
-// 0 when the table is full (65536 live objects).
-HRGN NewRegionHandle(Region region);
-Region* RegionFromHandle(HRGN handle);
-// Forgets every object (regions and brushes); the simulated desktop calls it
-// when a test starts afresh.
-void ResetObjects();
-}  // namespace detail
 
 }  // namespace platform

@@ -29,7 +29,7 @@ void ExpectMatches(const Region& region, const PixelSet& model) {
   EXPECT_TRUE(region_test::IsBandedForm(rects));
   // The form is unique, so the model's own row-by-row form must come out.
   EXPECT_EQ(rects, model.CanonicalRects()) << region_test::ToString(rects);
-  EXPECT_EQ(region.Kind(), model.Kind());
+  EXPECT_EQ(platform::RegionKind(region.RectCount()), model.Kind());
   EXPECT_EQ(region.Box(), model.Box());
   EXPECT_EQ(region.Empty(), model.Empty());
   const Rect box = model.Box();
