@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/driver.h"
+#include "platform/outline.h"
 
 namespace platform {
 
@@ -21,11 +22,7 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw) {
   if (!w) return 0;
   if (region != 0 && !detail::RegionFromHandle(region)) return 0;
   if (!ActiveDriver().TakesOutline(*w)) return 0;
-  HRGN replaced = w->outline;
-  w->outline = region;
-  // Handing the same region over again keeps it.
-  if (replaced != 0 && replaced != region) DeleteObject(replaced);
-  ActiveDriver().OutlineChanged(*w);
+  detail::KeepOutline(*w, region);
   return 1;
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/outline.h"
 #include "platform/win32/backend.h"
 #include "platform/win32/gdi_objects.h"
 
@@ -53,10 +54,7 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw) {
     if (copy) ::DeleteObject(copy);
     return 0;
   }
-  HRGN replaced = w->outline;
-  w->outline = region;
-  if (replaced != 0 && replaced != region) DeleteObject(replaced);
-  ActiveDriver().OutlineChanged(*w);
+  detail::KeepOutline(*w, region);
   return 1;
 }
 
