@@ -182,7 +182,14 @@ int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
   if (mode == RGN_AND) {
     *target = Intersect(*a, *b);
   } else if (mode == RGN_OR) {
-    *target = Union(*a, *b);
+    // Into one of its sources: the union grows that one in place.
+    if (target == a) {
+      target->Unite(*b);
+    } else if (target == b) {
+      target->Unite(*a);
+    } else {
+      *target = Union(*a, *b);
+    }
   } else {
     return ERROR;
   }
