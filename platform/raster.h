@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/regions.h"
@@ -89,8 +90,9 @@ class Raster {
   }
   // Pixels x0 to x1 (exclusive, inside the raster) of row y, to `out`.
   void ReadRow(int y, int x0, int x1, uint32_t* out) const;
-  // Fills `parts` (inside the raster, not overlapping, all within `box`).
-  void FillParts(const Rect& box, const std::vector<Rect>& parts, uint32_t pixel);
+  // Fills what of `parts` (not overlapping) lies in `box`, which lies in the
+  // raster and holds every part's pixels that lie in the raster.
+  void FillParts(const Rect& box, std::span<const Rect> parts, uint32_t pixel);
 
   int width_ = 0, height_ = 0;
   uint32_t background_ = 0xFF000000u;
