@@ -56,8 +56,8 @@ bool FillRgn(HDC surface, HRGN region, HBRUSH brush) {
   Region* area = detail::RegionFromHandle(region);
   COLORREF colour = 0;
   if (!w || !area || !GetBrushColor(brush, &colour)) return false;
-  w->image.FillRegion(*area, ToPixel(colour), w->clipped ? &w->clip : nullptr);
-  InvalidateBox(*w, area->Box());
+  const Rect filled = w->image.FillRegion(*area, ToPixel(colour), w->clipped ? &w->clip : nullptr);
+  if (!IsEmptyRect(filled)) ActiveDriver().Invalidated(*w, filled);
   return true;
 }
 

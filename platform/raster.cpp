@@ -115,10 +115,13 @@ void Raster::Fill(uint32_t pixel, const Region* clip) {
 void Raster::FillParts(const Rect& box, std::span<const Rect> parts, uint32_t pixel) {
   // Pixels outside the stored box hold the background already.
   if (pixel != background_) Store(box);
+  const size_t stride = static_cast<size_t>(stored_.right - stored_.left);
   for (const Rect& part : parts) {
-    Rect inside = CutRect(part, stored_);
-    for (int y = inside.top; y < inside.bottom; ++y)
-      std::fill_n(&pixels_[Index(inside.left, y)], inside.right - inside.left, pixel);
+    const Rect inside = CutRect(part, stored_);
+    if (IsEmptyRect(inside)) continue;
+    uint32_t* row = &pixels_[Index(inside.left, inside.top)];
+    for (int y = inside.top; y < inside.bottom; ++y, row += stride)
+      std::fill_n(row, inside.right - inside.left, pixel);
   }
 }
 
@@ -143,11 +146,12 @@ void Raster::FillRect(const Rect& r, uint32_t pixel, const Region* clip) {
   if (!parts.empty()) FillParts(box, parts, pixel);
 }
 
-void Raster::FillRegion(const Region& region, uint32_t pixel, const Region* clip) {
+Rect Raster::FillRegion(const Region& region, uint32_t pixel, const Region* clip) {
   const Region inside = clip ? Intersect(region, *clip) : Region();
   const Region& area = clip ? inside : region;
   const Rect box = CutRect(area.Box(), Whole());
   if (!IsEmptyRect(box)) FillParts(box, area.Rects(), pixel);
+  return box;
 }
 
 void Raster::Copy(const Raster& src, int sx, int sy, int w, int h, int dx, int dy,

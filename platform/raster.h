@@ -66,7 +66,8 @@ class Raster {
   // Drawing, each limited to the raster and, when given, to `clip`.
   void Fill(uint32_t pixel, const Region* clip = nullptr);
   void FillRect(const Rect& r, uint32_t pixel, const Region* clip = nullptr);
-  void FillRegion(const Region& region, uint32_t pixel, const Region* clip = nullptr);
+  // Returns the box it filled in (empty when none).
+  Rect FillRegion(const Region& region, uint32_t pixel, const Region* clip = nullptr);
   // Copies the w x h block at (sx, sy) of `src` to (dx, dy); src may be this.
   void Copy(const Raster& src, int sx, int sy, int w, int h, int dx, int dy,
             const Region* clip = nullptr);

@@ -459,28 +459,27 @@ void Region::Splice(size_t begin, size_t end, std::span<const Rect> middle) {
 bool operator==(const Region& a, const Region& b) { return std::ranges::equal(a.List(), b.List()); }
 
 bool Region::IsCanonical(std::span<const Rect> rects) {
-  // Two touching bands [above, band) and [band, end) with the same spans.
-  const auto repeats = [rects](size_t above, size_t band, size_t end) {
-    return rects[above].bottom == rects[band].top &&
-           SameSpans(rects.subspan(above, band - above), rects.subspan(band, end - band));
-  };
-  size_t above = 0, band = 0;  // first rectangles of the band above and of this band
-  for (size_t i = 0; i < rects.size(); ++i) {
-    const Rect& r = rects[i];
-    if (IsEmptyRect(r)) return false;
-    if (i == 0) continue;
-    const Rect& before = rects[i - 1];
-    if (r.top == before.top) {
-      if (r.bottom != before.bottom || r.left <= before.right) return false;
-      continue;
+  // Band by band: [band, next) the one read now, [above, band) the one above.
+  const Rect* const end = rects.data() + rects.size();
+  const Rect* above = nullptr;
+  for (const Rect* band = rects.data(); band != end;) {
+    if (IsEmptyRect(*band)) return false;
+    const Rect* next = band + 1;
+    for (; next != end && next->top == band->top; ++next) {
+      if (next->bottom != band->bottom || next->left <= next[-1].right || next->right <= next->left)
+        return false;
     }
-    // r starts a band: it must lie wholly below the one that ends here.
-    if (r.top < before.bottom) return false;
-    if (band > 0 && repeats(above, band, i)) return false;
+    if (above != nullptr) {
+      // Wholly below the band above, and not the same spans right under it.
+      if (band->top < above->bottom) return false;
+      if (band->top == above->bottom && next - band == band - above &&
+          SameSpans(std::span(above, band), std::span(band, next)))
+        return false;
+    }
     above = band;
-    band = i;
+    band = next;
   }
-  return band == 0 || !repeats(above, band, rects.size());
+  return true;
 }
 
 }  // namespace platform
