@@ -46,8 +46,8 @@ std::string ValueText(double v) {
 CanvasTag Meaning(std::string text, HRGN region, std::string mode_text, double mode) {
   std::string mode_written = ValueText(mode);
   const double mode_written_value = Val(mode_written);
-  return {std::move(text), true,           region, std::move(mode_text), mode,
-          std::move(mode_written), mode_written_value};
+  return {std::move(text), true, region, std::move(mode_text), mode, std::move(mode_written),
+          mode_written_value};
 }
 
 // The first comma splits the tag; each side is read as a number from its start.

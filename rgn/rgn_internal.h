@@ -12,6 +12,7 @@ namespace mod_RGN_Proc {
 
 // The shape's picture painted at (x, y) twips on the target, inside `region`
 // only (which stays the caller's): the paint step of PaintRGNPicture.
-void PaintPictureIn(double shape, platform::Target& target, double x, double y, platform::HRGN region);
+void PaintPictureIn(double shape, platform::Target& target, double x, double y,
+                    platform::HRGN region);
 
 }  // namespace mod_RGN_Proc
