@@ -23,8 +23,8 @@
 // keep their headers but have the system do their work (the list is in
 // platform/CMakeLists.txt). Regions and brushes (regions.h) are GDI's there,
 // the profile (profile.h) is KERNEL32's, and SetWindowRgn, FillRgn and
-// BitBlt (gdi.h) act on the system's windows and device contexts before the
-// records and the backend hear of them, as they do everywhere.
+// BitBlt (gdi.h) act on the system's windows and device contexts first; the
+// records and the backend then hear of the change as on every other build.
 //
 // Rules every backend keeps:
 //  - Records are only read in a notification, never kept beyond Destroyed.
