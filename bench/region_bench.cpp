@@ -110,20 +110,17 @@ std::vector<Rect> PixmanRects(const pixman_region32_t* region) {
 using Run = std::function<void(std::vector<Rect>* result)>;
 
 // As the stack window does it: each performer's region from its block, moved
-// to its place, united with what was there, and the old accumulation deleted.
+// to its place and united into the accumulation, which grows in place.
 Run EngineGrowth(std::vector<Point> places) {
   return [places = std::move(places)](std::vector<Rect>* result) {
     static const Block block(kPerformer);
-    platform::HRGN accumulated = 0;
+    const platform::HRGN accumulated = platform::CreateRectRgn(0, 0, 0, 0);
     for (const Point& p : places) {
       const platform::HRGN fresh =
           platform::ExtCreateRegion(nullptr, block.Bytes(), block.words.data());
       platform::OffsetRgn(fresh, p.x, p.y);
-      if (accumulated != 0) {
-        platform::CombineRgn(fresh, accumulated, fresh, platform::RGN_OR);
-        platform::DeleteObject(accumulated);
-      }
-      accumulated = fresh;
+      platform::CombineRgn(accumulated, accumulated, fresh, platform::RGN_OR);
+      platform::DeleteObject(fresh);
     }
     if (result) *result = platform::GetRegionRects(accumulated);
     platform::DeleteObject(accumulated);
@@ -139,9 +136,8 @@ Run PixmanGrowth(std::vector<Point> places) {
       pixman_region32_t fresh;
       pixman_region32_init_rects(&fresh, boxes.data(), static_cast<int>(boxes.size()));
       pixman_region32_translate(&fresh, p.x, p.y);
-      if (&p != &places.front()) pixman_region32_union(&fresh, &accumulated, &fresh);
-      pixman_region32_fini(&accumulated);
-      accumulated = fresh;  // the region's storage moves with it
+      pixman_region32_union(&accumulated, &accumulated, &fresh);
+      pixman_region32_fini(&fresh);
     }
     if (result) *result = PixmanRects(&accumulated);
     pixman_region32_fini(&accumulated);

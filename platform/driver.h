@@ -19,6 +19,13 @@
 // the backend is inside one of its own loops (DoEvents, DragWindow, RunModal,
 // PopupMenu), because event handlers run there.
 //
+// The Windows build has a second seam besides this table: three services
+// keep their headers but have the system do their work (the list is in
+// platform/CMakeLists.txt). Regions and brushes (regions.h) are GDI's there,
+// the profile (profile.h) is KERNEL32's, and SetWindowRgn, FillRgn and
+// BitBlt (gdi.h) act on the system's windows and device contexts first; the
+// records and the backend then hear of the change as on every other build.
+//
 // Rules every backend keeps:
 //  - Records are only read in a notification, never kept beyond Destroyed.
 //    A handler that runs inside a backend loop can unload any form, its own

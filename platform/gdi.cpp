@@ -4,15 +4,15 @@
 #include <algorithm>
 
 #include "platform/driver.h"
+#include "platform/outline.h"
 
 namespace platform {
 
 namespace {
 
 void InvalidateBox(Window& w, const Rect& box) {
-  Rect cut{std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, w.image.Width()),
-           std::min(box.bottom, w.image.Height())};
-  if (cut.right > cut.left && cut.bottom > cut.top) ActiveDriver().Invalidated(w, cut);
+  Rect cut = CutRect(box, w.image.Whole());
+  if (!IsEmptyRect(cut)) ActiveDriver().Invalidated(w, cut);
 }
 
 }  // namespace
@@ -22,11 +22,7 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw) {
   if (!w) return 0;
   if (region != 0 && !detail::RegionFromHandle(region)) return 0;
   if (!ActiveDriver().TakesOutline(*w)) return 0;
-  HRGN replaced = w->outline;
-  w->outline = region;
-  // Handing the same region over again keeps it.
-  if (replaced != 0 && replaced != region) DeleteObject(replaced);
-  ActiveDriver().OutlineChanged(*w);
+  detail::KeepOutline(*w, region);
   return 1;
 }
 
@@ -37,7 +33,7 @@ int GetWindowRgn(HWND window, HRGN dest) {
   Region* target = detail::RegionFromHandle(dest);
   if (!outline || !target) return ERROR;
   *target = *outline;
-  return target->Kind();
+  return RegionKind(target->RectCount());
 }
 
 int SelectClipRgn(HDC surface, HRGN region) {
@@ -52,7 +48,7 @@ int SelectClipRgn(HDC surface, HRGN region) {
   if (!clip) return ERROR;
   w->clipped = true;
   w->clip = *clip;
-  return clip->Kind();
+  return RegionKind(clip->RectCount());
 }
 
 bool FillRgn(HDC surface, HRGN region, HBRUSH brush) {
@@ -60,8 +56,8 @@ bool FillRgn(HDC surface, HRGN region, HBRUSH brush) {
   Region* area = detail::RegionFromHandle(region);
   COLORREF colour = 0;
   if (!w || !area || !GetBrushColor(brush, &colour)) return false;
-  w->image.FillRegion(*area, ToPixel(colour), w->clipped ? &w->clip : nullptr);
-  InvalidateBox(*w, area->Box());
+  const Rect filled = w->image.FillRegion(*area, ToPixel(colour), w->clipped ? &w->clip : nullptr);
+  if (!IsEmptyRect(filled)) ActiveDriver().Invalidated(*w, filled);
   return true;
 }
 

@@ -14,7 +14,10 @@ size_t Area(const Rect& r) {
 }
 
 // The stored box grows in blocks, so that drawing that creeps outwards a
-// little at a time does not copy the box each time.
+// little at a time does not copy the box each time. It starts as just the
+// box first drawn: a raster cleared and drawn on anew at every showing (the
+// stack window, cleared and copied onto at every sway) keeps what it shows
+// and no more.
 constexpr int kStoreBlock = 64;
 
 Rect Blocks(const Rect& r) {
@@ -44,7 +47,7 @@ void Raster::Store(const Rect& wanted) const {
   Rect box = CutRect(wanted, Whole());
   if (IsEmptyRect(box) || (!IsEmptyRect(stored_) && Encloses(stored_, box))) return;
   if (IsEmptyRect(stored_)) {
-    stored_ = CutRect(Blocks(box), Whole());
+    stored_ = box;
     pixels_.assign(Area(stored_), background_);  // keeps the memory it had
     return;
   }
@@ -109,13 +112,16 @@ void Raster::Fill(uint32_t pixel, const Region* clip) {
   pixels_.clear();  // the memory stays for the next drawing
 }
 
-void Raster::FillParts(const Rect& box, const std::vector<Rect>& parts, uint32_t pixel) {
+void Raster::FillParts(const Rect& box, std::span<const Rect> parts, uint32_t pixel) {
   // Pixels outside the stored box hold the background already.
   if (pixel != background_) Store(box);
+  const size_t stride = static_cast<size_t>(stored_.right - stored_.left);
   for (const Rect& part : parts) {
-    Rect inside = CutRect(part, stored_);
-    for (int y = inside.top; y < inside.bottom; ++y)
-      std::fill_n(&pixels_[Index(inside.left, y)], inside.right - inside.left, pixel);
+    const Rect inside = CutRect(part, stored_);
+    if (IsEmptyRect(inside)) continue;
+    uint32_t* row = &pixels_[Index(inside.left, inside.top)];
+    for (int y = inside.top; y < inside.bottom; ++y, row += stride)
+      std::fill_n(row, inside.right - inside.left, pixel);
   }
 }
 
@@ -124,7 +130,7 @@ void Raster::FillRect(const Rect& r, uint32_t pixel, const Region* clip) {
   if (IsEmptyRect(area)) return;
   if (!clip) {
     if (area == Whole()) return Fill(pixel);
-    return FillParts(area, {area}, pixel);
+    return FillParts(area, std::span(&area, 1), pixel);
   }
   // The clip's rectangles never overlap, so each pixel is written once.
   std::vector<Rect> parts;
@@ -140,15 +146,12 @@ void Raster::FillRect(const Rect& r, uint32_t pixel, const Region* clip) {
   if (!parts.empty()) FillParts(box, parts, pixel);
 }
 
-void Raster::FillRegion(const Region& region, uint32_t pixel, const Region* clip) {
+Rect Raster::FillRegion(const Region& region, uint32_t pixel, const Region* clip) {
   const Region inside = clip ? Intersect(region, *clip) : Region();
   const Region& area = clip ? inside : region;
-  std::vector<Rect> parts;
-  for (const Rect& r : area.Rects()) {
-    Rect part = CutRect(r, Whole());
-    if (!IsEmptyRect(part)) parts.push_back(part);
-  }
-  if (!parts.empty()) FillParts(CutRect(area.Box(), Whole()), parts, pixel);
+  const Rect box = CutRect(area.Box(), Whole());
+  if (!IsEmptyRect(box)) FillParts(box, area.Rects(), pixel);
+  return box;
 }
 
 void Raster::Copy(const Raster& src, int sx, int sy, int w, int h, int dx, int dy,

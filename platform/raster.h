@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/regions.h"
@@ -52,6 +53,9 @@ class Raster {
   const uint32_t* StoredData() const { return pixels_.data(); }
   uint32_t Background() const { return background_; }
 
+  // The raster's own rectangle, from (0, 0) to its size.
+  Rect Whole() const { return {0, 0, width_, height_}; }
+
   // Pixel access; reads outside give 0, writes outside are dropped.
   uint32_t At(int x, int y) const;
   void Set(int x, int y, uint32_t pixel);
@@ -62,7 +66,8 @@ class Raster {
   // Drawing, each limited to the raster and, when given, to `clip`.
   void Fill(uint32_t pixel, const Region* clip = nullptr);
   void FillRect(const Rect& r, uint32_t pixel, const Region* clip = nullptr);
-  void FillRegion(const Region& region, uint32_t pixel, const Region* clip = nullptr);
+  // Returns the box it filled in (empty when none).
+  Rect FillRegion(const Region& region, uint32_t pixel, const Region* clip = nullptr);
   // Copies the w x h block at (sx, sy) of `src` to (dx, dy); src may be this.
   void Copy(const Raster& src, int sx, int sy, int w, int h, int dx, int dy,
             const Region* clip = nullptr);
@@ -76,7 +81,6 @@ class Raster {
   friend bool operator==(const Raster& a, const Raster& b);
 
  private:
-  Rect Whole() const { return {0, 0, width_, height_}; }
   // Keeps the pixels of `box` (cut to the raster) one by one, and maybe a
   // little more. Data() const grows the box too: hence const and mutable.
   void Store(const Rect& box) const;
@@ -87,8 +91,9 @@ class Raster {
   }
   // Pixels x0 to x1 (exclusive, inside the raster) of row y, to `out`.
   void ReadRow(int y, int x0, int x1, uint32_t* out) const;
-  // Fills `parts` (inside the raster, not overlapping, all within `box`).
-  void FillParts(const Rect& box, const std::vector<Rect>& parts, uint32_t pixel);
+  // Fills what of `parts` (not overlapping) lies in `box`, which lies in the
+  // raster and holds every part's pixels that lie in the raster.
+  void FillParts(const Rect& box, std::span<const Rect> parts, uint32_t pixel);
 
   int width_ = 0, height_ = 0;
   uint32_t background_ = 0xFF000000u;

@@ -294,9 +294,10 @@ Region Region::FromRects(std::span<const Rect> rects) {
 Region Region::FromRects(std::vector<Rect>&& rects) {
   Region region;
   region.rects_ = std::move(rects);
-  std::erase_if(region.rects_, IsEmptyRect);
-  // Shape data is stored canonical already; take it as it is.
+  // Shape data is stored canonical already (which leaves out empty
+  // rectangles); take it as it is.
   if (IsCanonical(region.rects_)) return region;
+  std::erase_if(region.rects_, IsEmptyRect);
   // By top only: the sweep orders each band's rectangles itself.
   std::sort(region.rects_.begin(), region.rects_.end(),
             [](const Rect& x, const Rect& y) { return x.top < y.top; });
@@ -305,47 +306,46 @@ Region Region::FromRects(std::vector<Rect>&& rects) {
   return region;
 }
 
+const std::vector<Rect>& Region::Rects() const {
+  if (room_ > 0) {
+    rects_.erase(rects_.begin(), rects_.begin() + static_cast<ptrdiff_t>(room_));
+    room_ = 0;
+  }
+  return rects_;
+}
+
 Rect Region::Box() const {
-  if (rects_.empty()) return {};
-  Rect box{rects_.front().left, rects_.front().top, rects_.front().right, rects_.back().bottom};
-  for (const Rect& r : rects_) {
+  const std::span<const Rect> list = List();
+  if (list.empty()) return {};
+  Rect box{list.front().left, list.front().top, list.front().right, list.back().bottom};
+  for (const Rect& r : list) {
     box.left = std::min(box.left, r.left);
     box.right = std::max(box.right, r.right);
   }
   return box;
 }
 
-int Region::Kind() const {
-  switch (rects_.size()) {
-    case 0:
-      return NULLREGION;
-    case 1:
-      return SIMPLEREGION;
-    default:
-      return COMPLEXREGION;
-  }
-}
-
 bool Region::Contains(int32_t x, int32_t y) const {
   // Bottoms never decrease along the list, so the band holding row y starts
   // at the first rectangle whose bottom lies below y.
+  const std::span<const Rect> list = List();
   const auto row_below = [](int32_t row, const Rect& r) { return row < r.bottom; };
-  const auto band = std::upper_bound(rects_.begin(), rects_.end(), y, row_below);
-  if (band == rects_.end() || band->top > y) return false;
-  const auto band_end = std::upper_bound(band, rects_.end(), band->bottom, row_below);
+  const auto band = std::upper_bound(list.begin(), list.end(), y, row_below);
+  if (band == list.end() || band->top > y) return false;
+  const auto band_end = std::upper_bound(band, list.end(), band->bottom, row_below);
   const auto span = std::upper_bound(
       band, band_end, x, [](int32_t column, const Rect& r) { return column < r.right; });
   return span != band_end && span->left <= x;
 }
 
 bool Region::Offset(int32_t dx, int32_t dy) {
-  if (rects_.empty()) return true;
+  if (Empty()) return true;
   const Rect box = Box();
   if (!FitsInt32(int64_t{box.left} + dx) || !FitsInt32(int64_t{box.right} + dx) ||
       !FitsInt32(int64_t{box.top} + dy) || !FitsInt32(int64_t{box.bottom} + dy)) {
     return false;
   }
-  for (Rect& r : rects_) {
+  for (Rect& r : List()) {
     r.left += dx;
     r.right += dx;
     r.top += dy;
@@ -357,51 +357,129 @@ bool Region::Offset(int32_t dx, int32_t dy) {
 Region Union(const Region& a, const Region& b) {
   if (a.Empty()) return b;
   if (b.Empty()) return a;
-  if (a.rects_.size() == 1 && Encloses(a.rects_.front(), b.Box())) return a;
-  if (b.rects_.size() == 1 && Encloses(b.rects_.front(), a.Box())) return b;
+  const std::span<const Rect> p = a.List(), q = b.List();
+  if (p.size() == 1 && Encloses(p.front(), b.Box())) return a;
+  if (q.size() == 1 && Encloses(q.front(), a.Box())) return b;
   Region result;
-  result.rects_ = Combine(a.rects_, b.rects_, Operation::kUnion);
+  result.rects_ = Combine(p, q, Operation::kUnion);
   return result;
 }
 
 Region Intersect(const Region& a, const Region& b) {
   if (a.Empty() || b.Empty()) return Region();
-  if (a.rects_.size() == 1 && Encloses(a.rects_.front(), b.Box())) return b;
-  if (b.rects_.size() == 1 && Encloses(b.rects_.front(), a.Box())) return a;
-  if (a.rects_.size() == 1 && b.rects_.size() == 1) {
-    const Rect& x = a.rects_.front();
-    const Rect& y = b.rects_.front();
+  const std::span<const Rect> p = a.List(), q = b.List();
+  if (p.size() == 1 && Encloses(p.front(), b.Box())) return b;
+  if (q.size() == 1 && Encloses(q.front(), a.Box())) return a;
+  if (p.size() == 1 && q.size() == 1) {
+    const Rect& x = p.front();
+    const Rect& y = q.front();
     return Region(Rect{std::max(x.left, y.left), std::max(x.top, y.top), std::min(x.right, y.right),
                        std::min(x.bottom, y.bottom)});
   }
   Region result;
-  result.rects_ = Combine(a.rects_, b.rects_, Operation::kIntersect);
+  result.rects_ = Combine(p, q, Operation::kIntersect);
   return result;
 }
 
-bool Region::IsCanonical(std::span<const Rect> rects) {
-  // Two touching bands [above, band) and [band, end) with the same spans.
-  const auto repeats = [rects](size_t above, size_t band, size_t end) {
-    return rects[above].bottom == rects[band].top &&
-           SameSpans(rects.subspan(above, band - above), rects.subspan(band, end - band));
-  };
-  size_t above = 0, band = 0;  // first rectangles of the band above and of this band
-  for (size_t i = 0; i < rects.size(); ++i) {
-    const Rect& r = rects[i];
-    if (IsEmptyRect(r)) return false;
-    if (i == 0) continue;
-    const Rect& before = rects[i - 1];
-    if (r.top == before.top) {
-      if (r.bottom != before.bottom || r.left <= before.right) return false;
-      continue;
-    }
-    // r starts a band: it must lie wholly below the one that ends here.
-    if (r.top < before.bottom) return false;
-    if (band > 0 && repeats(above, band, i)) return false;
-    above = band;
-    band = i;
+void Region::Unite(const Region& other) {
+  if (&other == this || other.Empty()) return;
+  const std::span<const Rect> add = other.List();
+  const std::span<const Rect> list = List();
+  // The other one taken whole: when this one is empty, or when it is one
+  // rectangle over all of this one (looked at row-wise first, so that a tall
+  // region is not scanned for its box at every step).
+  if (list.empty() ||
+      (add.size() == 1 && add.front().top <= list.front().top &&
+       add.front().bottom >= list.back().bottom && Encloses(add.front(), Box()))) {
+    rects_.assign(add.begin(), add.end());
+    room_ = 0;
+    return;
   }
-  return band == 0 || !repeats(above, band, rects.size());
+  if (list.size() == 1 && Encloses(list.front(), other.Box())) return;
+
+  // The bands that the other's rows reach, widened by one band up and one
+  // down (when there are such): those lie wholly above or below it and come
+  // out of the union unchanged, so the union of this stretch with the other
+  // joins the bands before and after it exactly as they were joined before.
+  const int32_t top = add.front().top, bottom = add.back().bottom;
+  const auto index = [&list](auto at) { return static_cast<size_t>(at - list.begin()); };
+  size_t begin = index(std::partition_point(list.begin(), list.end(),
+                                            [top](const Rect& r) { return r.bottom <= top; }));
+  if (begin > 0) {
+    const int32_t band_top = list[begin - 1].top;
+    begin = index(std::partition_point(list.begin(), list.begin() + static_cast<ptrdiff_t>(begin),
+                                       [band_top](const Rect& r) { return r.top < band_top; }));
+  }
+  size_t end = index(std::partition_point(list.begin(), list.end(),
+                                          [bottom](const Rect& r) { return r.top < bottom; }));
+  end = BandEnd(list, end);
+  Splice(begin, end, Combine(list.subspan(begin, end - begin), add, Operation::kUnion));
+  assert(IsCanonical());
+}
+
+void Region::Splice(size_t begin, size_t end, std::span<const Rect> middle) {
+  const size_t count = RectCount(), removed = end - begin, added = middle.size();
+  if (begin > count - end) {
+    // The bands below are fewer: they move, as the end of a vector does.
+    const auto at = rects_.begin() + static_cast<ptrdiff_t>(room_ + begin);
+    if (added > removed) {
+      rects_.insert(at + static_cast<ptrdiff_t>(removed), added - removed, Rect{});
+    } else {
+      rects_.erase(at + static_cast<ptrdiff_t>(added), at + static_cast<ptrdiff_t>(removed));
+    }
+    std::copy(middle.begin(), middle.end(), rects_.begin() + static_cast<ptrdiff_t>(room_ + begin));
+    return;
+  }
+  // The bands above move, into the room when the list grows.
+  if (added > removed + room_) {
+    // Room again for as many rectangles as the list holds, so that growing
+    // at the top costs each step only what it adds.
+    const std::span<const Rect> list = List();
+    const size_t room = count;
+    std::vector<Rect> grown(room + count - removed + added);
+    auto out = std::copy(list.begin(), list.begin() + static_cast<ptrdiff_t>(begin),
+                         grown.begin() + static_cast<ptrdiff_t>(room));
+    out = std::copy(middle.begin(), middle.end(), out);
+    std::copy(list.begin() + static_cast<ptrdiff_t>(end), list.end(), out);
+    rects_ = std::move(grown);
+    room_ = room;
+    return;
+  }
+  const size_t room = room_ + removed - added;
+  Rect* const base = rects_.data();
+  if (room < room_) {
+    std::copy(base + room_, base + room_ + begin, base + room);
+  } else {
+    std::copy_backward(base + room_, base + room_ + begin, base + room + begin);
+  }
+  std::copy(middle.begin(), middle.end(), base + room + begin);
+  room_ = room;
+}
+
+bool operator==(const Region& a, const Region& b) { return std::ranges::equal(a.List(), b.List()); }
+
+bool Region::IsCanonical(std::span<const Rect> rects) {
+  // Band by band: [band, next) the one read now, [above, band) the one above.
+  const Rect* const end = rects.data() + rects.size();
+  const Rect* above = nullptr;
+  for (const Rect* band = rects.data(); band != end;) {
+    if (IsEmptyRect(*band)) return false;
+    const Rect* next = band + 1;
+    for (; next != end && next->top == band->top; ++next) {
+      if (next->bottom != band->bottom || next->left <= next[-1].right || next->right <= next->left)
+        return false;
+    }
+    if (above != nullptr) {
+      // Wholly below the band above, and not the same spans right under it.
+      if (band->top < above->bottom) return false;
+      if (band->top == above->bottom && next - band == band - above &&
+          SameSpans(std::span(above, band), std::span(band, next)))
+        return false;
+    }
+    above = band;
+    band = next;
+  }
+  return true;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The region engine: a set of pixels kept as rectangles in canonical banded
-// form. The handle calls of regions.h are built on it, and the window and
-// drawing services use it directly for outlines and clipping.
+// form. The handle calls of regions.h are built on it (regions.cpp), and the
+// window and drawing services use it directly for outlines and clipping; it
+// knows nothing of handles itself.
 //
 // Canonical banded form (rectangles half-open: right and bottom exclusive):
 //  - every rectangle is non-empty (right > left, bottom > top);
@@ -19,7 +20,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/regions.h"
+#include "platform/rect.h"
 
 namespace platform {
 
@@ -34,10 +35,13 @@ class Region {
   // The same, working in the vector's own storage.
   static Region FromRects(std::vector<Rect>&& rects);
 
-  const std::vector<Rect>& Rects() const { return rects_; }
-  bool Empty() const { return rects_.empty(); }
+  // The rectangles in canonical form. A region that grew at its top keeps
+  // room above its first band for growing further; handing its list out as
+  // a vector gives that room up.
+  const std::vector<Rect>& Rects() const;
+  size_t RectCount() const { return rects_.size() - room_; }
+  bool Empty() const { return RectCount() == 0; }
   Rect Box() const;  // all zero when empty
-  int Kind() const;  // NULLREGION, SIMPLEREGION or COMPLEXREGION
   bool Contains(int32_t x, int32_t y) const;
 
   // Moves every pixel; false (and unchanged) when a coordinate would leave
@@ -47,27 +51,30 @@ class Region {
   friend Region Union(const Region& a, const Region& b);
   friend Region Intersect(const Region& a, const Region& b);
 
+  // This region becomes its union with `other`, in its own storage. Only its
+  // bands that other's rows reach, with the band just above and the band
+  // just below them, are worked out again; of its bands above and below
+  // those, the shorter run moves. A region grown shape by shape at its top
+  // or its bottom (a stack drawn performer by performer) so costs each step
+  // about the size of the shape, not its own.
+  void Unite(const Region& other);
+
   // Checks the invariants above; tests and debug builds call it.
-  bool IsCanonical() const { return IsCanonical(rects_); }
+  bool IsCanonical() const { return IsCanonical(List()); }
   static bool IsCanonical(std::span<const Rect> rects);
 
-  friend bool operator==(const Region&, const Region&) = default;
+  friend bool operator==(const Region& a, const Region& b);
 
  private:
-  std::vector<Rect> rects_;
-};
+  std::span<const Rect> List() const { return {rects_.data() + room_, RectCount()}; }
+  std::span<Rect> List() { return {rects_.data() + room_, RectCount()}; }
+  // Puts `middle` in place of the rectangles [begin, end) of the list.
+  void Splice(size_t begin, size_t end, std::span<const Rect> middle);
 
-namespace detail {
-// The table behind the handles of regions.h, for the window and drawing
-// services: a new handle for a region, and the region behind a handle
-// (nullptr when the handle is not a live region). The pointer stays valid
-// until that handle is deleted or the objects are reset. NewRegionHandle gives
-// 0 when the table is full (65536 live objects).
-HRGN NewRegionHandle(Region region);
-Region* RegionFromHandle(HRGN handle);
-// Forgets every object (regions and brushes); the simulated desktop calls it
-// when a test starts afresh.
-void ResetObjects();
-}  // namespace detail
+  // The list is rects_ from room_ on; the room before it is free. Rects()
+  // gives the room up, which is why both may change in a const call.
+  mutable std::vector<Rect> rects_;
+  mutable size_t room_ = 0;
+};
 
 }  // namespace platform

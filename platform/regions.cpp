@@ -171,7 +171,7 @@ HRGN CreateRectRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) {
 int OffsetRgn(HRGN region, int32_t dx, int32_t dy) {
   Region* r = FindRegion(region);
   if (!r || !r->Offset(dx, dy)) return ERROR;
-  return r->Kind();
+  return RegionKind(r->RectCount());
 }
 
 int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
@@ -182,18 +182,25 @@ int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
   if (mode == RGN_AND) {
     *target = Intersect(*a, *b);
   } else if (mode == RGN_OR) {
-    *target = Union(*a, *b);
+    // Into one of its sources: the union grows that one in place.
+    if (target == a) {
+      target->Unite(*b);
+    } else if (target == b) {
+      target->Unite(*a);
+    } else {
+      *target = Union(*a, *b);
+    }
   } else {
     return ERROR;
   }
-  return target->Kind();
+  return RegionKind(target->RectCount());
 }
 
 int GetRgnBox(HRGN region, Rect* box) {
   const Region* r = FindRegion(region);
   if (!r || !box) return ERROR;
   *box = r->Box();
-  return r->Kind();
+  return RegionKind(r->RectCount());
 }
 
 std::vector<Rect> GetRegionRects(HRGN region) {

@@ -13,32 +13,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/rect.h"
+
 namespace platform {
 
 using HGDIOBJ = uint32_t;
 using HRGN = uint32_t;
 using HBRUSH = uint32_t;
 using COLORREF = uint32_t;  // red + green * 256 + blue * 65536
-
-struct Rect {
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
-
-// Rectangles are half-open: right and bottom lie just outside.
-inline bool IsEmptyRect(const Rect& r) { return r.right <= r.left || r.bottom <= r.top; }
-
-// What two rectangles share; all zero when nothing.
-inline Rect CutRect(const Rect& a, const Rect& b) {
-  Rect r{a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
-         a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
-  return IsEmptyRect(r) ? Rect{} : r;
-}
-
-inline bool Encloses(const Rect& outer, const Rect& inner) {
-  return outer.left <= inner.left && outer.top <= inner.top && outer.right >= inner.right &&
-         outer.bottom >= inner.bottom;
-}
 
 // A transform for ExtCreateRegion; only the identity is supported.
 struct XFORM {
@@ -63,6 +45,13 @@ inline constexpr int SIMPLEREGION = 2;
 #ifndef COMPLEXREGION
 inline constexpr int COMPLEXREGION = 3;
 #endif
+
+// The kind of a region of `rects` rectangles in canonical form: none, one
+// solid rectangle, or more.
+constexpr int RegionKind(size_t rects) {
+  return rects == 0 ? NULLREGION : rects == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
 #ifndef RDH_RECTANGLES
 inline constexpr int RDH_RECTANGLES = 1;
 #endif
@@ -119,5 +108,21 @@ bool DeleteObject(HGDIOBJ object);
 // Regions and brushes alive now, so tests can prove that nothing leaks.
 size_t LiveRegionCount();
 size_t LiveBrushCount();
+
+class Region;
+
+namespace detail {
+// The table behind the handles, for the window and drawing services of the
+// builds whose regions are the region engine's (regions.cpp; the Windows
+// build keeps its regions in GDI): a new handle for a region, and the region
+// behind a handle (nullptr when the handle is not a live region). The
+// pointer stays valid until that handle is deleted or the objects are reset.
+// NewRegionHandle gives 0 when the table is full (65536 live objects).
+HRGN NewRegionHandle(Region region);
+Region* RegionFromHandle(HRGN handle);
+// Forgets every object (regions and brushes); the simulated desktop calls it
+// when a test starts afresh.
+void ResetObjects();
+}  // namespace detail
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include "platform/system.h"
 #include "rgn/mod_RGN_Data.h"
 #include "rgn/mod_RGN_Proc.h"
+#include "rgn/rgn_internal.h"
 
 namespace mod_RGN_Proc {
 
@@ -19,30 +20,18 @@ using namespace platform;
 
 namespace {
 
-constexpr const char* kWorkPicture = "WorkPicture";
+const std::string kWorkPicture = "WorkPicture";
 
 struct CanvasTag {
+  std::string text;    // the tag all this was read from
   bool valid = false;  // false: the tag holds no comma, the form is no canvas
   HRGN region = 0;
   std::string mode_text;
   double mode = 0;
+  // What an add writes for the mode: its number text, and what that reads as.
+  std::string mode_written;
+  double mode_written_value = 0;
 };
-
-// The first comma splits the tag; each side is read as a number from its start.
-CanvasTag ReadTag(Form& form) {
-  const std::string& tag = form.Tag();
-  size_t comma = tag.find(',');
-  if (comma == std::string::npos) return {};
-  CanvasTag result;
-  result.valid = true;
-  // Handles are written as signed 32-bit numbers; read them back the same way.
-  result.region = static_cast<HRGN>(Round(Val(std::string_view(tag).substr(0, comma))));
-  result.mode_text = tag.substr(comma + 1);
-  result.mode = Val(result.mode_text);
-  return result;
-}
-
-std::string RegionText(HRGN region) { return NumText(static_cast<int32_t>(region)); }
 
 // Number text of a value: whole numbers without a point ("02" reads as 2 and
 // is written "2").
@@ -52,6 +41,48 @@ std::string ValueText(double v) {
   char text[32];
   std::snprintf(text, sizeof text, "%.15g", v);
   return text;
+}
+
+CanvasTag Meaning(std::string text, HRGN region, std::string mode_text, double mode) {
+  std::string mode_written = ValueText(mode);
+  const double mode_written_value = Val(mode_written);
+  return {std::move(text), true, region, std::move(mode_text), mode, std::move(mode_written),
+          mode_written_value};
+}
+
+// The first comma splits the tag; each side is read as a number from its start.
+CanvasTag ParseTag(const std::string& tag) {
+  size_t comma = tag.find(',');
+  if (comma == std::string::npos) return {.text = tag};
+  // Handles are written as signed 32-bit numbers; read them back the same way.
+  const auto region = static_cast<HRGN>(Round(Val(std::string_view(tag).substr(0, comma))));
+  std::string mode_text = tag.substr(comma + 1);
+  const double mode = Val(mode_text);
+  return Meaning(tag, region, std::move(mode_text), mode);
+}
+
+// What the tag last read or written means. The canvas finds at every add
+// and draw the tag that it wrote itself, so it reads the numbers of a tag
+// only when someone else wrote it.
+CanvasTag& LastTag() {
+  static CanvasTag last;
+  return last;
+}
+
+const CanvasTag& ReadTag(Form& form) {
+  CanvasTag& last = LastTag();
+  if (form.Tag() != last.text) last = ParseTag(form.Tag());
+  return last;
+}
+
+// Writes "<region>,<mode text>"; `mode` is the value the mode text reads as.
+void WriteTag(Form& form, HRGN region, std::string mode_text, double mode) {
+  CanvasTag& last = LastTag();
+  if (!last.valid || last.region != region || last.mode_text != mode_text || last.mode != mode) {
+    std::string text = NumText(static_cast<int32_t>(region)) + "," + mode_text;
+    last = Meaning(std::move(text), region, std::move(mode_text), mode);
+  }
+  form.SetTag(last.text);
 }
 
 PictureBox* WorkPicture(Form& form) { return form.Controls().FindPictureBox(kWorkPicture); }
@@ -64,10 +95,11 @@ void InitRGNCanvas(Form& form, double mode) {
     mod_RGN_Data::RGNDataLoaded = vbTrue;
   }
   // A canvas initialised again drops what it accumulated but never drew.
-  CanvasTag old = ReadTag(form);
+  const CanvasTag& old = ReadTag(form);
   if (old.valid && old.region != 0 && WorkPicture(form) != nullptr) DeleteObject(old.region);
 
-  form.SetTag("0," + ValueText(mode));
+  const std::string mode_text = ValueText(mode);
+  WriteTag(form, 0, mode_text, Val(mode_text));
   form.SetLeft(0);
   form.SetTop(0);
   form.SetAutoRedraw(true);
@@ -94,44 +126,45 @@ void InitRGNCanvas(Form& form, double mode) {
   work->Cls();
 }
 
-HRGN JoinRGN(double previous, double shape, double x, double y) {
-  HRGN joined = MakeRGN(shape, x, y);
-  HRGN old = static_cast<HRGN>(Round(previous));
-  if (old != 0) {
-    CombineRgn(joined, old, joined, RGN_OR);
-    DeleteObject(old);
-  }
+HRGN JoinRGN(HRGN previous, HRGN shape_region) {
+  // The region so far grows in place: a tall stack's outline is not copied
+  // at every performer. The first shape since the last draw starts it.
+  HRGN joined = previous != 0 ? previous : CreateRectRgn(0, 0, 0, 0);
+  CombineRgn(joined, joined, shape_region, RGN_OR);
   return joined;
 }
 
-void PaintRGNCanvas(double shape, Form& form, double x, double y) {
-  if (PictureBox* work = WorkPicture(form)) PaintRGNPicture(shape, *work, x, y);
+void PaintRGNCanvas(double shape, Form& form, double x, double y, HRGN shape_region) {
+  if (PictureBox* work = WorkPicture(form)) PaintPictureIn(shape, *work, x, y, shape_region);
 }
 
 void AddRGNCanvas(double shape, Form& form, double x, double y, std::optional<COLORREF> color) {
-  CanvasTag tag = ReadTag(form);
+  const CanvasTag& tag = ReadTag(form);
   if (!tag.valid) return;
-  HRGN joined = JoinRGN(static_cast<int32_t>(tag.region), shape, x, y);
+  const HRGN previous = tag.region;
+  // The shape's region, made once: for the outline and for the image.
+  const HRGN shape_region = MakeRGN(shape, x, y);
+  const HRGN joined = JoinRGN(previous, shape_region);
   if (tag.mode == kPictureMode) {
-    if (tag.region == 0)
+    if (previous == 0)
       if (PictureBox* work = WorkPicture(form)) work->Cls();
-    PaintRGNCanvas(shape, form, x, y);
+    PaintRGNCanvas(shape, form, x, y, shape_region);
   }
-  form.SetTag(RegionText(joined) + "," + ValueText(tag.mode));
-  if (ReadTag(form).mode == kFillMode) {
-    PictureBox* work = WorkPicture(form);
-    if (work == nullptr) return;
+  // The mode goes on as the number it read as, and counts as what it is written as.
+  const double mode = tag.mode_written_value;
+  WriteTag(form, joined, tag.mode_written, mode);
+  PictureBox* work = mode == kFillMode ? WorkPicture(form) : nullptr;
+  if (work != nullptr) {
     LOGBRUSH description{BS_SOLID, color.value_or(form.BackColor()), 0};
     HBRUSH brush = CreateBrushIndirect(&description);
-    HRGN shape_region = MakeRGN(shape, x, y);
     FillRgn(work->hdc(), shape_region, brush);
     DeleteObject(brush);
-    DeleteObject(shape_region);
   }
+  DeleteObject(shape_region);
 }
 
 void DrawRGNCanvas(Form& form) {
-  CanvasTag tag = ReadTag(form);
+  const CanvasTag tag = ReadTag(form);
   if (!tag.valid) return;
   Rect box{};
   GetRgnBox(tag.region, &box);
@@ -143,7 +176,7 @@ void DrawRGNCanvas(Form& form) {
              work->hdc(), box.left, box.top, SRCCOPY);
   }
   if (handed_over == 0 && tag.region != 0) DeleteObject(tag.region);
-  form.SetTag("0," + tag.mode_text);
+  WriteTag(form, 0, tag.mode_text, tag.mode);
   DoEvents();
 }
 

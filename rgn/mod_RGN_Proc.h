@@ -58,8 +58,11 @@ int32_t PixelToTwipY(double v);
 void InitRGNCanvas(Form& form, double mode);
 void AddRGNCanvas(double shape, Form& form, double x, double y,
                   std::optional<COLORREF> color = std::nullopt);
-HRGN JoinRGN(double previous, double shape, double x, double y);
-void PaintRGNCanvas(double shape, Form& form, double x, double y);
+// The steps of an add: the accumulated region (0 before the first shape since
+// the last draw) grown by the shape's region, and the shape's picture
+// painted into the work picture inside the shape's region.
+HRGN JoinRGN(HRGN previous, HRGN shape_region);
+void PaintRGNCanvas(double shape, Form& form, double x, double y, HRGN shape_region);
 void DrawRGNCanvas(Form& form);
 
 // Talk window: `form` becomes a speech balloon pointing at (x, y) twips.

@@ -104,6 +104,11 @@ void CutRGNWindow(double shape, Target& target, double x, double y, bool merge) 
 void PaintRGNPicture(double shape, Target& target, double x, double y) {
   HRGN region = MakeRGN(shape, 0, 0);
   OffsetRgn(region, TwipToPixelX(x), TwipToPixelY(y));
+  PaintPictureIn(shape, target, x, y, region);
+  DeleteObject(region);
+}
+
+void PaintPictureIn(double shape, Target& target, double x, double y, HRGN region) {
   SelectClipRgn(target.hdc(), region);
   int16_t index = Round16(shape);
   if (index >= 0 && index < Tfrm_RGN_Picture::kPictures) {
@@ -112,7 +117,6 @@ void PaintRGNPicture(double shape, Target& target, double x, double y) {
       target.PaintPicture(*picture, static_cast<float>(x), static_cast<float>(y), SRCCOPY);
   }
   SelectClipRgn(target.hdc(), 0);
-  DeleteObject(region);
 }
 
 void SetRGNWindow(double shape, Form& form, bool paint) {

@@ -65,8 +65,6 @@ void FreeSurface(Native& native);
 // Copies a box of pixels (image coordinates) one way or the other.
 void CopyImageToSurface(Window& w, const Rect& box);
 void CopySurfaceToImage(Window& w, const Rect& box);
-// The box cut to the image; empty when nothing of it is inside.
-Rect CutToImage(const Window& w, const Rect& box);
 // Has the window show a box of its image again.
 void Repaint(const Window& w, const Rect& box);
 

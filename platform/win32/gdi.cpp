@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/outline.h"
 #include "platform/win32/backend.h"
 #include "platform/win32/gdi_objects.h"
 
@@ -24,7 +25,7 @@ namespace {
 Rect RegionBoxInImage(const Window& w, ::HRGN region) {
   RECT box;
   if (::GetRgnBox(region, &box) == ERROR) return {};
-  return win32::CutToImage(w, {box.left, box.top, box.right, box.bottom});
+  return CutRect({box.left, box.top, box.right, box.bottom}, w.image.Whole());
 }
 
 // After GDI drew on a window's memory DC: the image takes the pixels and the
@@ -53,10 +54,7 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw) {
     if (copy) ::DeleteObject(copy);
     return 0;
   }
-  HRGN replaced = w->outline;
-  w->outline = region;
-  if (replaced != 0 && replaced != region) DeleteObject(replaced);
-  ActiveDriver().OutlineChanged(*w);
+  detail::KeepOutline(*w, region);
   return 1;
 }
 
@@ -104,7 +102,7 @@ bool BitBlt(HDC dest, int32_t x, int32_t y, int32_t w, int32_t h, HDC src, int32
   auto end = [](int32_t from, int32_t length) {
     return static_cast<int32_t>(std::min<int64_t>(int64_t{from} + length, INT32_MAX));
   };
-  Drawn(*to, win32::CutToImage(*to, {x, y, end(x, w), end(y, h)}));
+  Drawn(*to, CutRect({x, y, end(x, w), end(y, h)}, to->image.Whole()));
   return true;
 }
 

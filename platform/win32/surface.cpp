@@ -53,13 +53,6 @@ void FreeSurface(Native& native) {
   native.bits = nullptr;
 }
 
-Rect CutToImage(const Window& w, const Rect& box) {
-  Rect cut{std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, w.image.Width()),
-           std::min(box.bottom, w.image.Height())};
-  if (cut.right <= cut.left || cut.bottom <= cut.top) return {};
-  return cut;
-}
-
 namespace {
 
 // The box within both copies; empty when they differ in size (a resize is
@@ -69,7 +62,7 @@ Rect Shared(const Window& w, const Rect& box) {
   if (!native || !native->bits || native->width != w.image.Width() ||
       native->height != w.image.Height())
     return {};
-  return CutToImage(w, box);
+  return CutRect(box, w.image.Whole());
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ Rect Backend::DrawText(Window& w, const Font& font, std::string_view text, int x
     pen += size.cx;
   }
   ::SelectObject(dc, previous);
-  Rect box = CutToImage(w, drawn);
+  Rect box = CutRect(drawn, w.image.Whole());
   CopySurfaceToImage(w, box);
   return box;
 }

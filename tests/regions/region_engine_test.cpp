@@ -29,7 +29,7 @@ void ExpectMatches(const Region& region, const PixelSet& model) {
   EXPECT_TRUE(region_test::IsBandedForm(rects));
   // The form is unique, so the model's own row-by-row form must come out.
   EXPECT_EQ(rects, model.CanonicalRects()) << region_test::ToString(rects);
-  EXPECT_EQ(region.Kind(), model.Kind());
+  EXPECT_EQ(platform::RegionKind(region.RectCount()), model.Kind());
   EXPECT_EQ(region.Box(), model.Box());
   EXPECT_EQ(region.Empty(), model.Empty());
   const Rect box = model.Box();
@@ -38,6 +38,28 @@ void ExpectMatches(const Region& region, const PixelSet& model) {
       ASSERT_EQ(region.Contains(x, y), model.Contains(x, y)) << "pixel " << x << "," << y;
     }
   }
+}
+
+// Shape 0, the stacked performer, with two rectangles in some bands.
+const std::vector<Rect> kPerformer = {
+    {5, 1, 7, 2},   {5, 2, 8, 3},   {3, 3, 9, 4},   {2, 4, 7, 6},   {8, 4, 10, 6},
+    {2, 6, 10, 7},  {2, 7, 9, 8},   {3, 8, 8, 9},   {3, 9, 7, 10},  {2, 10, 7, 13},
+    {2, 13, 6, 14}, {3, 14, 6, 15}, {2, 15, 6, 18}, {3, 18, 6, 19}, {3, 19, 7, 21},
+    {2, 21, 4, 23}, {5, 21, 7, 23}, {1, 23, 4, 24}, {5, 23, 7, 24}, {1, 24, 8, 26}};
+
+// A region united in place, checked without giving up the room it may keep
+// above its first band (Rects() would): through what it answers itself, and
+// through a copy.
+void ExpectUnitedMatches(const Region& united, const PixelSet& model) {
+  EXPECT_TRUE(united.IsCanonical());
+  EXPECT_EQ(united.Box(), model.Box());
+  EXPECT_EQ(platform::RegionKind(united.RectCount()), model.Kind());
+  const Rect box = model.Box();
+  for (int32_t y = box.top - 1; y <= box.bottom; ++y)
+    for (int32_t x = box.left - 1; x <= box.right; ++x)
+      ASSERT_EQ(united.Contains(x, y), model.Contains(x, y)) << "pixel " << x << "," << y;
+  const Region copy = united;
+  ExpectMatches(copy, model);
 }
 
 struct Sample {
@@ -101,6 +123,111 @@ TEST(RegionEngine, RepeatedUnionsMatchThePixelModel) {
       SCOPED_TRACE(testing::Message() << "trial " << trial << " step " << step);
       ExpectMatches(region, model);
     }
+  }
+}
+
+TEST(RegionEngine, UniteInPlaceMatchesThePixelModel) {
+  std::mt19937 rng(region_test::TestSeed());
+  for (int trial = 0; trial < 300 && !HasFailure(); ++trial) {
+    Region region;
+    PixelSet model;
+    for (int step = 0; step < 8; ++step) {
+      const Sample s = MakeSample(region_test::RandomRects(rng, step % 4 == 0 ? 1 : 6));
+      SCOPED_TRACE(testing::Message() << "trial " << trial << " step " << step << " adding "
+                                      << region_test::ToString(s.rects));
+      const Region before = region;
+      // The other way round: the small one grows by the region so far.
+      Region other = s.region;
+      other.Unite(before);
+      region.Unite(s.region);
+      model = model.Union(s.model);
+      ExpectUnitedMatches(region, model);
+      EXPECT_EQ(region, Union(before, s.region));
+      EXPECT_EQ(other, region);
+    }
+    region.Unite(region);
+    ExpectUnitedMatches(region, model);
+  }
+}
+
+TEST(RegionEngine, UniteJoinsTheBandsAroundWhatItChanges) {
+  struct Case {
+    const char* what;
+    std::vector<Rect> region, other;
+  } cases[] = {
+      {"a band below that joins the one above", {{0, 0, 4, 2}}, {{0, 2, 4, 3}}},
+      {"a band above that joins the one below", {{0, 3, 4, 5}}, {{0, 1, 4, 3}}},
+      {"the gap between two bands, all three joining", {{0, 0, 4, 2}, {0, 3, 4, 5}}, {{0, 2, 4, 3}}},
+      {"a gap, touching neither band", {{0, 0, 4, 2}, {0, 6, 4, 8}}, {{0, 3, 4, 4}}},
+      {"a gap, touching the band below only", {{0, 0, 4, 2}, {0, 6, 4, 8}}, {{0, 4, 4, 6}}},
+      {"above everything, apart", {{0, 5, 4, 6}, {1, 6, 3, 9}}, {{0, 0, 2, 2}}},
+      {"below everything, apart", {{0, 0, 4, 2}, {1, 2, 3, 3}}, {{2, 7, 5, 9}}},
+      {"beyond both ends", {{2, 3, 4, 5}, {1, 5, 3, 6}}, {{0, 0, 1, 9}}},
+      {"a band's own rows, leaving the bands apart",
+       {{0, 0, 2, 2}, {0, 2, 4, 4}, {0, 4, 2, 6}},
+       {{2, 2, 6, 4}}},
+      {"a band's own rows, making it like its neighbours",
+       {{0, 0, 4, 2}, {0, 2, 2, 4}, {0, 4, 4, 6}},
+       {{2, 2, 4, 4}}},
+      {"inside a band: nothing changes", {{0, 0, 9, 9}, {0, 9, 3, 12}}, {{1, 1, 3, 3}}},
+      {"one rectangle over everything", kWeight, {{0, 0, 20, 20}}},
+      {"one rectangle over everything's rows only", kWeight, {{3, 0, 4, 20}}},
+      {"into one rectangle holding it", {{0, 0, 20, 20}}, kWeight},
+      {"into nothing", {}, kWeight},
+      {"nothing", kWeight, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Sample a = MakeSample(c.region);
+    const Sample b = MakeSample(c.other);
+    Region united = a.region;
+    united.Unite(b.region);
+    ExpectUnitedMatches(united, a.model.Union(b.model));
+  }
+}
+
+TEST(RegionEngine, StacksGrownInPlaceMatchThePixelModel) {
+  // A stack window's outline, performer by performer: each shape 23 rows
+  // from the one before, 3 rows into it, a little to and fro, growing at the
+  // top (the game's order), at the bottom, or from the middle outwards, so
+  // that the rows above and the rows below in turn are the fewer to move.
+  struct Case {
+    const char* what;
+    int32_t (*row)(int step);
+  } cases[] = {
+      {"upwards", [](int step) { return -23 * step; }},
+      {"downwards", [](int step) { return 23 * step; }},
+      {"outwards from the middle", [](int step) { return (step % 2 ? -23 : 23) * ((step + 1) / 2); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Region stack, united;
+    PixelSet model;
+    for (int step = 0; step < 60 && !HasFailure(); ++step) {
+      SCOPED_TRACE(testing::Message() << "performer " << step);
+      Region performer = Region::FromRects(kPerformer);
+      ASSERT_TRUE(performer.Offset(-(step % 3), c.row(step)));
+      stack.Unite(performer);
+      united = Union(united, performer);
+      model = model.Union(PixelSet::FromRects(performer.Rects()));
+      EXPECT_TRUE(stack.IsCanonical());
+      EXPECT_EQ(stack, united);
+      if (step % 8 == 7) ExpectUnitedMatches(stack, model);
+    }
+    // What a grown region does with the room it keeps: moved, combined,
+    // compared, it is the region its rectangles say.
+    const Region flat = Region::FromRects(Region(stack).Rects());
+    EXPECT_EQ(stack, flat);
+    const Region band(Rect{0, -400, 6, 400});
+    ExpectMatches(Union(stack, band), model.Union(PixelSet::FromRects(band.Rects())));
+    ExpectMatches(Intersect(band, stack), model.Intersect(PixelSet::FromRects(band.Rects())));
+    ASSERT_TRUE(stack.Offset(5, -7));
+    model = model.Moved(5, -7);
+    ExpectUnitedMatches(stack, model);
+    // Its list handed out, it has given up the room and grows on all the same.
+    EXPECT_EQ(stack.Rects(), model.CanonicalRects());
+    stack.Unite(Region(Rect{0, -2000, 3, -1990}));
+    ExpectUnitedMatches(stack, model.Union(PixelSet::FromRects(std::vector<Rect>{{0, -2000, 3, -1990}})));
   }
 }
 
@@ -192,6 +319,9 @@ TEST(RegionEngine, IsCanonicalChecksEveryInvariant) {
       {"no width", {{0, 0, 0, 4}}, false},
       {"no height", {{0, 3, 4, 3}}, false},
       {"edges swapped", {{4, 0, 0, 4}}, false},
+      {"no width, second in its band", {{0, 0, 2, 2}, {3, 0, 3, 2}}, false},
+      {"edges swapped, second in its band", {{0, 0, 2, 2}, {5, 0, 3, 2}}, false},
+      {"no width, first of a later band", {{0, 0, 2, 2}, {3, 3, 3, 4}}, false},
       {"one band, two bottoms", {{0, 0, 2, 2}, {3, 0, 5, 3}}, false},
       {"touching in a band", {{0, 0, 2, 2}, {2, 0, 4, 2}}, false},
       {"overlapping in a band", {{0, 0, 3, 2}, {2, 0, 4, 2}}, false},
@@ -212,13 +342,7 @@ TEST(RegionEngine, IsCanonicalChecksEveryInvariant) {
 }
 
 TEST(RegionEngine, CatalogueShapesComeBackAsStored) {
-  // Shape 0, the stacked performer, with two rectangles in some bands.
-  const std::vector<Rect> performer = {
-      {5, 1, 7, 2},   {5, 2, 8, 3},   {3, 3, 9, 4},   {2, 4, 7, 6},   {8, 4, 10, 6},
-      {2, 6, 10, 7},  {2, 7, 9, 8},   {3, 8, 8, 9},   {3, 9, 7, 10},  {2, 10, 7, 13},
-      {2, 13, 6, 14}, {3, 14, 6, 15}, {2, 15, 6, 18}, {3, 18, 6, 19}, {3, 19, 7, 21},
-      {2, 21, 4, 23}, {5, 21, 7, 23}, {1, 23, 4, 24}, {5, 23, 7, 24}, {1, 24, 8, 26}};
-  for (const std::vector<Rect>* shape : {&kWeight, &performer}) {
+  for (const std::vector<Rect>* shape : {&kWeight, &kPerformer}) {
     EXPECT_EQ(Region::FromRects(*shape).Rects(), *shape);
     std::vector<Rect> reversed(shape->rbegin(), shape->rend());
     EXPECT_EQ(Region::FromRects(reversed).Rects(), *shape);

@@ -93,7 +93,7 @@ void ExpectMatches(const Region& region, const PixelSet& model, const Lattice& l
   EXPECT_EQ(region.Rects(), lattice.ToCoordinates(model.CanonicalRects()))
       << region_test::ToString(region.Rects());
   EXPECT_TRUE(region.IsCanonical());
-  EXPECT_EQ(region.Kind(), model.Kind());
+  EXPECT_EQ(platform::RegionKind(region.RectCount()), model.Kind());
   EXPECT_EQ(region.Empty(), model.Empty());
   if (!model.Empty()) {
     EXPECT_EQ(region.Box(), lattice.ToCoordinates(model.Box()));
