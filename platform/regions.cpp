@@ -224,6 +224,16 @@ bool GetBrushColor(HBRUSH brush, COLORREF* color) {
   return true;
 }
 
+HRGN RenewRgnHandle(HRGN region) {
+  Region* old = FindRegion(region);
+  if (!old) return 0;
+  HRGN renewed = detail::NewRegionHandle(Region());
+  if (renewed == 0) return 0;
+  std::swap(*FindRegion(renewed), *old);  // slots never move
+  Objects().Remove(region);
+  return renewed;
+}
+
 bool DeleteObject(HGDIOBJ object) { return Objects().Remove(object); }
 
 size_t LiveRegionCount() { return Objects().LiveRegions(); }

@@ -81,6 +81,13 @@ int OffsetRgn(HRGN region, int32_t dx, int32_t dy);
 // then unchanged).
 int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode);
 
+// What `region` holds, under a new handle: `region` itself is deleted. The
+// pixels are not copied where the handles are the program's own, so a
+// region that grows in place can take a new number at each step. Returns
+// the new handle, or 0 (and `region` stays) for an unknown handle or when
+// no handle is free.
+HRGN RenewRgnHandle(HRGN region);
+
 // The smallest box holding the region (all zero when it is empty). Returns
 // the kind, or ERROR for an unknown handle (box untouched).
 int GetRgnBox(HRGN region, Rect* box);

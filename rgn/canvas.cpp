@@ -78,9 +78,16 @@ const CanvasTag& ReadTag(Form& form) {
 // Writes "<region>,<mode text>"; `mode` is the value the mode text reads as.
 void WriteTag(Form& form, HRGN region, std::string mode_text, double mode) {
   CanvasTag& last = LastTag();
-  if (!last.valid || last.region != region || last.mode_text != mode_text || last.mode != mode) {
+  const bool same_mode = last.valid && last.mode_text == mode_text && last.mode == mode;
+  if (!same_mode || last.region != region) {
     std::string text = NumText(static_cast<int32_t>(region)) + "," + mode_text;
-    last = Meaning(std::move(text), region, std::move(mode_text), mode);
+    if (same_mode) {
+      // A new region in the same mode, as at every add: the mode's numbers stay.
+      last.text = std::move(text);
+      last.region = region;
+    } else {
+      last = Meaning(std::move(text), region, std::move(mode_text), mode);
+    }
   }
   form.SetTag(last.text);
 }
@@ -127,11 +134,18 @@ void InitRGNCanvas(Form& form, double mode) {
 }
 
 HRGN JoinRGN(HRGN previous, HRGN shape_region) {
-  // The region so far grows in place: a tall stack's outline is not copied
-  // at every performer. The first shape since the last draw starts it.
-  HRGN joined = previous != 0 ? previous : CreateRectRgn(0, 0, 0, 0);
-  CombineRgn(joined, joined, shape_region, RGN_OR);
-  return joined;
+  // The first shape since the last draw starts the region.
+  if (previous == 0) {
+    HRGN joined = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(joined, joined, shape_region, RGN_OR);
+    return joined;
+  }
+  // The region so far grows in place, so a tall stack's outline is not
+  // copied at every performer, and goes on under a new handle while the old
+  // one is deleted, as every add hands the canvas a new region.
+  CombineRgn(previous, previous, shape_region, RGN_OR);
+  HRGN renewed = RenewRgnHandle(previous);
+  return renewed != 0 ? renewed : previous;
 }
 
 void PaintRGNCanvas(double shape, Form& form, double x, double y, HRGN shape_region) {

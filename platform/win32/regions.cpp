@@ -113,6 +113,19 @@ int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
   return ::CombineRgn(GdiRegion(dest), GdiRegion(src1), GdiRegion(src2), mode);
 }
 
+// GDI's handles are the system's: the new one gets a copy.
+HRGN RenewRgnHandle(HRGN region) {
+  if (!Ours(region)) return 0;
+  HRGN renewed = Keep(::CreateRectRgn(0, 0, 0, 0));
+  if (renewed == 0) return 0;
+  if (::CombineRgn(GdiRegion(renewed), GdiRegion(region), nullptr, RGN_COPY) == ERROR) {
+    DeleteObject(renewed);
+    return 0;
+  }
+  DeleteObject(region);
+  return renewed;
+}
+
 int GetRgnBox(HRGN region, Rect* box) {
   if (box == nullptr) return ERROR;
   RECT bound;

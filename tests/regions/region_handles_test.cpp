@@ -311,6 +311,36 @@ TEST(RegionHandles, FullTableRefusesNewObjectsUntilOneIsDeleted) {
   EXPECT_EQ(LiveRegionCount(), live);
 }
 
+TEST(RegionHandles, ARenewedHandleTakesTheRegionAndTheOldOneGoes) {
+  const size_t live = LiveRegionCount();
+  HRGN old = CreateRectRgn(2, 3, 10, 8);
+  HRGN other = CreateRectRgn(20, 3, 30, 5);
+  ASSERT_EQ(CombineRgn(old, old, other, RGN_OR), COMPLEXREGION);
+  const std::vector<Rect> held = GetRegionRects(old);
+  HRGN renewed = RenewRgnHandle(old);
+  ASSERT_NE(renewed, 0u);
+  EXPECT_NE(renewed, old);
+  EXPECT_EQ(GetRegionRects(renewed), held);
+  EXPECT_EQ(detail::RegionFromHandle(old), nullptr) << "the old handle reaches nothing";
+  EXPECT_FALSE(DeleteObject(old));
+  EXPECT_EQ(RenewRgnHandle(old), 0u) << "an unknown handle";
+  EXPECT_EQ(RenewRgnHandle(0), 0u);
+  EXPECT_EQ(GetRegionRects(other), (std::vector<Rect>{{20, 3, 30, 5}})) << "the other source is untouched";
+  EXPECT_TRUE(DeleteObject(renewed));
+  EXPECT_TRUE(DeleteObject(other));
+  EXPECT_EQ(LiveRegionCount(), live);
+}
+
+TEST(RegionHandles, ARegionKeepsItsHandleWhenNoneIsFree) {
+  HRGN kept = CreateRectRgn(0, 0, 4, 4);
+  std::vector<HRGN> handles;
+  for (HRGN h = CreateRectRgn(0, 0, 1, 1); h != 0; h = CreateRectRgn(0, 0, 1, 1)) handles.push_back(h);
+  EXPECT_EQ(RenewRgnHandle(kept), 0u);
+  EXPECT_EQ(GetRegionRects(kept), (std::vector<Rect>{{0, 0, 4, 4}}));
+  for (HRGN h : handles) ASSERT_TRUE(DeleteObject(h));
+  EXPECT_TRUE(DeleteObject(kept));
+}
+
 TEST(RegionHandles, BrushesKeepTheirColour) {
   LOGBRUSH teal{.lbStyle = BS_SOLID, .lbColor = 0x808000};
   const HBRUSH brush = CreateBrushIndirect(&teal);

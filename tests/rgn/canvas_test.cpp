@@ -107,6 +107,29 @@ TEST_F(Canvas, FillModeGathersShapesIntoOneOutlineAndImage) {
   EXPECT_EQ(LiveBrushCount(), 0u);
 }
 
+// The outline grows in place inside, but the tag still names a new region at
+// every add, and the one it named before is gone.
+TEST_F(Canvas, EveryAddNamesANewRegionAndDeletesTheOldOne) {
+  InitRGNCanvas(canvas, 2);
+  const size_t alive = LiveRegionCount();
+  HRGN before = 0;
+  for (int i = 0; i < 4; ++i) {
+    AddRGNCanvas(0, canvas, 1500, 1500 + 300 * i, kPink);
+    const HRGN now = static_cast<HRGN>(Round(Val(canvas.Tag())));
+    ASSERT_NE(now, 0u);
+    if (before != 0) {
+      EXPECT_NE(now, before) << "add " << i;
+      Rect box{};
+      EXPECT_EQ(GetRgnBox(before, &box), ERROR) << "the old region is deleted";
+    }
+    EXPECT_EQ(LiveRegionCount(), alive + 1) << "only the accumulated region is alive";
+    before = now;
+  }
+  Region expected;
+  for (int i = 0; i < 4; ++i) expected = Union(expected, Region::FromRects(ShapeAt(0, 1500, 1500 + 300 * i)));
+  EXPECT_EQ(GetRegionRects(before), expected.Rects());
+}
+
 TEST_F(Canvas, FillWithoutAColourUsesTheFormsBackColour) {
   InitRGNCanvas(canvas, 2);
   AddRGNCanvas(8, canvas, 0, 0);
