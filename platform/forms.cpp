@@ -347,13 +347,10 @@ void Target::SetBackColor(COLORREF c) {
   Invalidate(w, WholeImage(w));
 }
 
-COLORREF Target::ForeColor() { return NativeWindow().fore_color; }
 void Target::SetForeColor(COLORREF c) { NativeWindow().fore_color = c & 0xFFFFFFu; }
 const Font& Target::GetFont() { return NativeWindow().font; }
 void Target::SetFontName(std::string name) { NativeWindow().font.name = std::move(name); }
 void Target::SetFontSize(float points) { NativeWindow().font.size = points; }
-void Target::SetFontBold(bool bold) { NativeWindow().font.bold = bold; }
-int Target::BorderStyle() { return NativeWindow().border_style; }
 void Target::SetBorderStyle(int style) { NativeWindow().border_style = style; }
 void Target::SetAppearance(int appearance) { NativeWindow().appearance = appearance; }
 const std::string& Target::Tag() { return NativeWindow().tag; }
