@@ -11,7 +11,7 @@
 //    below.
 //  - A backend shows the records on its window system, measures and draws
 //    text, and feeds time and input back: it fires timers (Timer::Fire), and
-//    hands pointer input and window-system requests to the detail:: entry
+//    hands pointer input and window-system requests to the shared:: entry
 //    points at the end of this header.
 //
 // A backend fills in Driver and provides ActiveDriver() and RunProgram()
@@ -23,7 +23,7 @@
 //  - Records are only read in a notification, never kept beyond Destroyed.
 //    A handler that runs inside a backend loop can unload any form, its own
 //    included, so after running one a backend finds its windows again by
-//    handle (detail::WindowFromHandle) instead of holding on to a Window*.
+//    handle (shared::WindowFromHandle) instead of holding on to a Window*.
 //  - Rectangles are half-open (right and bottom exclusive), in pixels.
 //  - A window is shown only while `visible`; an outline never parks a window
 //    off-screen.
@@ -31,7 +31,7 @@
 //    box also within what shows of its container). Every drawing call goes
 //    into the image, whatever auto_redraw says, so a backend paints from the
 //    image alone and never asks the program to repaint.
-//  - A move the backend made itself (detail::WindowMovedByUser) brings no
+//  - A move the backend made itself (shared::WindowMovedByUser) brings no
 //    Placed back.
 #pragma once
 
@@ -123,7 +123,7 @@ class Driver {
   // picture box moved to another container.
   virtual void Placed(Window& w) = 0;
   // Shown or hidden. A top-level window being shown has just been put on top
-  // of the stacking order (detail::StackingOrder).
+  // of the stacking order (shared::StackingOrder).
   virtual void VisibilityChanged(Window& w) = 0;
   virtual void OutlineChanged(Window& w) = 0;  // w.outline replaced (maybe by 0)
   // Asked before a window is given a new outline: when it is refused,
@@ -159,7 +159,7 @@ class Driver {
   virtual void TimerDestroyed(Timer& t) = 0;
   // Moves w with the pointer until the left button is released, timers
   // firing meanwhile; returns at once when the left button is not held. The
-  // backend reports each new place with detail::WindowMovedByUser.
+  // backend reports each new place with shared::WindowMovedByUser.
   virtual void DragWindow(Window& w) = 0;
   // Shows the items of `menu` at the pointer over `owner`; returns the item
   // chosen, or nullptr when dismissed. The caller runs its handler.
@@ -188,7 +188,9 @@ class Driver {
 // made).
 Driver& ActiveDriver();
 
-namespace detail {
+// What the shared code offers the backends: the entry points for input and
+// window-system events, and the records and their stacking order.
+namespace shared {
 // Input and window-system events the backend hands to the shared code.
 // Positions are pixels from the window's client-area corner. Mouse input for
 // a picture box is swallowed (picture boxes have no handlers).
@@ -218,6 +220,6 @@ void ResetWindows();
 // Puts the application's title and the random generator back to how a
 // program starts.
 void ResetSystem();
-}  // namespace detail
+}  // namespace shared
 
 }  // namespace platform

@@ -199,6 +199,10 @@ struct FormsAccess {
   }
 };
 
+}  // namespace detail
+
+namespace shared {
+
 void DeliverMouse(HWND window, MouseEvent kind, int16_t button, int16_t shift, int x, int y) {
   Window* w = WindowFromHandle(window);
   if (!w || w->kind == Window::Kind::Child) return;
@@ -244,10 +248,10 @@ std::vector<Window*> StackingOrder() { return TheRegistry().stacking; }
 
 void ResetWindows() {
   std::vector<Form*> loaded = TheRegistry().forms;
-  for (Form* form : loaded) FormsAccess::TearDown(*form);
+  for (Form* form : loaded) detail::FormsAccess::TearDown(*form);
 }
 
-}  // namespace detail
+}  // namespace shared
 
 using detail::FormsAccess;
 

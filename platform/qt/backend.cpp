@@ -165,10 +165,10 @@ void Backend::FollowScreen() {
   if (now.monitor.isEmpty() || now == screen_) return;
   bool changed = now.monitor != screen_.monitor || now.work_height != screen_.work_height;
   screen_ = now;
-  for (Window* w : detail::StackingOrder()) ApplyView(*w);
+  for (Window* w : shared::StackingOrder()) ApplyView(*w);
   if (!changed) return;
   timers_.ProgramEntered();
-  detail::ScreenChanged();
+  shared::ScreenChanged();
 }
 
 // Known only once the window manager has framed a dialog; the first one is
@@ -218,7 +218,7 @@ void Backend::VisibilityChanged(Window& w) {
       HWND window = w.hwnd;
       QPointer<QWidget> widget = NativeOf(w)->widget;
       QTimer::singleShot(0, widget, [this, window, widget] {
-        Window* shown = detail::WindowFromHandle(window);
+        Window* shown = shared::WindowFromHandle(window);
         if (shown && shown->visible && widget && !widget->isVisible()) ShowWidget(*shown, false);
       });
     } else {
@@ -344,7 +344,7 @@ void Backend::CompositorChanged() {
   compositor_changed_ = false;
   const bool composited = Composited();
   bool remade = false;
-  for (Window* w : detail::StackingOrder()) {
+  for (Window* w : shared::StackingOrder()) {
     Native* native = NativeOf(*w);
     auto* form = native ? dynamic_cast<FormWidget*>(native->widget.data()) : nullptr;
     if (!form) continue;
@@ -366,7 +366,7 @@ void Backend::CompositorChanged() {
   }
   // New windows go on top when shown: back to the order of the records.
   if (remade)
-    for (Window* w : detail::StackingOrder())
+    for (Window* w : shared::StackingOrder())
       if (Native* native = NativeOf(*w); native && native->widget && native->widget->isVisible()) native->widget->raise();
   FlushX();
 }
@@ -400,7 +400,7 @@ void Backend::Reshape(Native& native, QWidget& widget, Shape shape, bool moved_i
 // inside its bounding shape, and no other client (a compositor, a
 // screenshot) sees the one without the other.
 bool Backend::PaintBegins(HWND window) {
-  Window* w = detail::WindowFromHandle(window);
+  Window* w = shared::WindowFromHandle(window);
   Native* native = w ? NativeOf(*w) : nullptr;
   if (!native || !native->widget || native->shape == native->target) return false;
   // An input shape only is not seen: no one can see it before the pixels.
@@ -416,7 +416,7 @@ bool Backend::PaintBegins(HWND window) {
 }
 
 void Backend::PaintEnded(HWND window) {
-  Window* w = detail::WindowFromHandle(window);
+  Window* w = shared::WindowFromHandle(window);
   Native* native = w ? NativeOf(*w) : nullptr;
   if (native && native->widget) ReleaseExposures(*native->widget);
   UngrabServer();
@@ -463,11 +463,11 @@ void Backend::RememberFrame(const QWidget& dialog) {
 void Backend::DialogMoved(HWND window, QPoint desktop_client) {
   timers_.ProgramEntered();
   const QPoint client = ToProgram(desktop_client);
-  Window* w = detail::WindowFromHandle(window);
+  Window* w = shared::WindowFromHandle(window);
   if (!w) return;
   Rect r = w->PixelRect();
   if (client != QPoint(r.left, r.top)) {
-    detail::WindowMovedByUser(window, client.x(), client.y());
+    shared::WindowMovedByUser(window, client.x(), client.y());
     return;
   }
   // The first dialog was centred before any frame was known. Once the
@@ -483,34 +483,34 @@ void Backend::DialogMoved(HWND window, QPoint desktop_client) {
   if (QPoint(r.left, r.top) != QPoint((screen.width() - width) / 2, (screen.height() - height) / 2)) return;
   int x = (screen.width() - (width + frame.left + frame.right)) / 2 + frame.left;
   int y = (screen.height() - (height + frame.top + frame.bottom)) / 2 + frame.top;
-  detail::WindowMovedByUser(window, x, y);
+  shared::WindowMovedByUser(window, x, y);
   ApplyView(*w);
 }
 
 // ------------------------------------------------------------------ events
 
-void Backend::MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent& event,
+void Backend::MouseInput(HWND window, shared::MouseEvent kind, const QMouseEvent& event,
                          QPoint origin) {
   timers_.ProgramEntered();
   QPoint pointer = ToProgram(PixelAt(event.globalPosition()));
   if (drag_) {
     // The drag takes the pointer; the program sees none of it.
     FollowDrag(pointer);
-    if (kind == detail::MouseEvent::Up && event.button() == Qt::LeftButton) drag_->released = true;
+    if (kind == shared::MouseEvent::Up && event.button() == Qt::LeftButton) drag_->released = true;
     return;
   }
   last_pointer_ = pointer;
-  if (kind == detail::MouseEvent::Down && event.button() == Qt::LeftButton) left_pressed_at_ = pointer;
+  if (kind == shared::MouseEvent::Down && event.button() == Qt::LeftButton) left_pressed_at_ = pointer;
   DeliverWidgetMouse(window, kind, event, origin, ShiftMask(event.modifiers()));
 }
 
 void Backend::FollowDrag(QPoint pointer) {
   QPoint delta = pointer - drag_->pointer;
   drag_->pointer = pointer;
-  Window* w = detail::WindowFromHandle(drag_->window);
+  Window* w = shared::WindowFromHandle(drag_->window);
   if (!w || delta.isNull()) return;
   Rect r = w->PixelRect();
-  detail::WindowMovedByUser(w->hwnd, r.left + delta.x(), r.top + delta.y());
+  shared::WindowMovedByUser(w->hwnd, r.left + delta.x(), r.top + delta.y());
   ApplyView(*w);
 }
 

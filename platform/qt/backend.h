@@ -33,7 +33,7 @@
 //    panels, the backend reads the screen again at the next turn of the
 //    event loop and, when the program's screen changed, puts the windows
 //    where their records say on it and tells the program
-//    (detail::ScreenChanged).
+//    (shared::ScreenChanged).
 #pragma once
 
 #include <QPoint>
@@ -76,7 +76,7 @@ class Backend final : public QtDriver {
   MenuItem* PopupMenu(MenuItem& menu, Window& owner) override;
 
   // ------------------------------------------------------ from the widgets
-  void MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent& event, QPoint origin) override;
+  void MouseInput(HWND window, shared::MouseEvent kind, const QMouseEvent& event, QPoint origin) override;
   // The first frame re-centres a dialog that was centred without it.
   void DialogMoved(HWND window, QPoint client) override;
   bool PaintBegins(HWND window) override;

@@ -93,7 +93,7 @@ int RunProgram(int argc, char** argv, Form& startup) {
   int result = QApplication::exec();
   // Only End leaves the program on its own; whatever else quit the loop,
   // the forms go while the backend is still there.
-  detail::ResetWindows();
+  shared::ResetWindows();
   g_backend = nullptr;
   g_exit_status = result;
   return result;

@@ -196,7 +196,7 @@ void QtDriver::EndModalRuns(HWND window) {
 }
 
 bool QtDriver::IsOpen(HWND window) {
-  Window* w = detail::WindowFromHandle(window);
+  Window* w = shared::WindowFromHandle(window);
   return w && w->visible;
 }
 
@@ -220,13 +220,13 @@ void QtDriver::End() {
   _exit(0);
 }
 
-void QtDriver::DeliverWidgetMouse(HWND window, detail::MouseEvent kind, const QMouseEvent& event, QPoint origin,
+void QtDriver::DeliverWidgetMouse(HWND window, shared::MouseEvent kind, const QMouseEvent& event, QPoint origin,
                                   int16_t shift) {
-  const bool move = kind == detail::MouseEvent::Move;
+  const bool move = kind == shared::MouseEvent::Move;
   const int16_t button = move ? ButtonMask(event.buttons()) : ButtonCode(event.button());
   if (!move && button == 0) return;  // other buttons
   const QPoint at = PixelAt(event.position()) + origin;
-  detail::DeliverMouse(window, kind, button, shift, at.x(), at.y());
+  shared::DeliverMouse(window, kind, button, shift, at.x(), at.y());
 }
 
 // ------------------------------------------------------------- application

@@ -105,7 +105,7 @@ class QtDriver : public Driver, public WidgetHost {
   // the form's pixel under the pointer; `origin` is the pixel of the form at
   // the widget's top-left corner. A button the program does not know goes
   // nowhere.
-  static void DeliverWidgetMouse(HWND window, detail::MouseEvent kind, const QMouseEvent& event, QPoint origin,
+  static void DeliverWidgetMouse(HWND window, shared::MouseEvent kind, const QMouseEvent& event, QPoint origin,
                                  int16_t shift);
 
   QTimer wake_;  // when the earliest timer is due

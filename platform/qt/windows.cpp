@@ -208,7 +208,7 @@ bool FormWidget::event(QEvent* event) {
 }
 
 void FormWidget::paintEvent(QPaintEvent* event) {
-  Window* w = detail::WindowFromHandle(window_);
+  Window* w = shared::WindowFromHandle(window_);
   if (!w) return;
   if (sends_pixels_) {
     if (winId() != depth_of_) {
@@ -253,15 +253,15 @@ bool FormWidget::nativeEvent(const QByteArray& type, void* message, qintptr* res
 }
 
 void FormWidget::mousePressEvent(QMouseEvent* event) {
-  backend_.MouseInput(window_, detail::MouseEvent::Down, *event, origin_);
+  backend_.MouseInput(window_, shared::MouseEvent::Down, *event, origin_);
 }
 
 void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
-  backend_.MouseInput(window_, detail::MouseEvent::Up, *event, origin_);
+  backend_.MouseInput(window_, shared::MouseEvent::Up, *event, origin_);
 }
 
 void FormWidget::mouseMoveEvent(QMouseEvent* event) {
-  backend_.MouseInput(window_, detail::MouseEvent::Move, *event, origin_);
+  backend_.MouseInput(window_, shared::MouseEvent::Move, *event, origin_);
 }
 
 // ----------------------------------------------------------- DialogWidget
@@ -296,7 +296,7 @@ DialogWidget::DialogWidget(WidgetHost& backend, HWND window, Form& form)
       HWND owner = window;
       connect(push, &QPushButton::clicked, this, [this, owner, button] {
         backend_.ProgramEntered();
-        if (detail::WindowFromHandle(owner)) button->Click();
+        if (shared::WindowFromHandle(owner)) button->Click();
       });
     }
   }
@@ -307,22 +307,22 @@ void DialogWidget::FocusFirstButton() {
 }
 
 void DialogWidget::paintEvent(QPaintEvent* event) {
-  Window* w = detail::WindowFromHandle(window_);
+  Window* w = shared::WindowFromHandle(window_);
   if (!w) return;
   QPainter painter(this);
   PaintWindow(painter, *w, event->rect());
 }
 
 void DialogWidget::mousePressEvent(QMouseEvent* event) {
-  backend_.MouseInput(window_, detail::MouseEvent::Down, *event, QPoint());
+  backend_.MouseInput(window_, shared::MouseEvent::Down, *event, QPoint());
 }
 
 void DialogWidget::mouseReleaseEvent(QMouseEvent* event) {
-  backend_.MouseInput(window_, detail::MouseEvent::Up, *event, QPoint());
+  backend_.MouseInput(window_, shared::MouseEvent::Up, *event, QPoint());
 }
 
 void DialogWidget::mouseMoveEvent(QMouseEvent* event) {
-  backend_.MouseInput(window_, detail::MouseEvent::Move, *event, QPoint());
+  backend_.MouseInput(window_, shared::MouseEvent::Move, *event, QPoint());
 }
 
 void DialogWidget::keyPressEvent(QKeyEvent* event) {
@@ -330,7 +330,7 @@ void DialogWidget::keyPressEvent(QKeyEvent* event) {
     for (Control* c : form_.DesignedControls())
       if (auto* button = dynamic_cast<CommandButton*>(c); button && button->IsCancel()) {
         backend_.ProgramEntered();
-        if (detail::WindowFromHandle(window_)) button->Click();
+        if (shared::WindowFromHandle(window_)) button->Click();
         return;
       }
     return;
@@ -342,7 +342,7 @@ void DialogWidget::closeEvent(QCloseEvent* event) {
   // The close box unloads the form; the backend takes the widget down then.
   event->ignore();
   backend_.ProgramEntered();
-  if (window_ != 0) detail::CloseRequested(window_, vbFormControlMenu);
+  if (window_ != 0) shared::CloseRequested(window_, vbFormControlMenu);
 }
 
 void DialogWidget::changeEvent(QEvent* event) {

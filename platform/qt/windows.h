@@ -20,7 +20,7 @@ namespace platform::qt {
 class WidgetHost {
  public:
   // `origin` is the pixel of the form at the widget's top-left corner.
-  virtual void MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent& event, QPoint origin) = 0;
+  virtual void MouseInput(HWND window, shared::MouseEvent kind, const QMouseEvent& event, QPoint origin) = 0;
   // The window manager moved or framed a dialog; its client area is now at
   // `client`.
   virtual void DialogMoved(HWND window, QPoint client) = 0;

@@ -46,14 +46,14 @@ Backend::Backend(std::unique_ptr<Display> display)
       // The forms stand where their records put them on the new screen;
       // then the game hears of it and puts them where they belong there.
       screen_changed_ = false;
-      for (Window* w : detail::StackingOrder()) {
+      for (Window* w : shared::StackingOrder()) {
         // Painted anew: the scale may be another.
         if (Native* native = NativeOf(*w); native && native->surface)
           native->surface->Damage(QRect(QPoint(0, 0), native->view.size()));
         ApplyView(*w);
       }
       timers_.ProgramEntered();
-      detail::ScreenChanged();
+      shared::ScreenChanged();
     }
     Flush();
   });
@@ -67,7 +67,7 @@ Backend::Backend(std::unique_ptr<Display> display)
 
 // The forms' surfaces go before the stage they stand on.
 Backend::~Backend() {
-  for (Window* w : detail::StackingOrder())
+  for (Window* w : shared::StackingOrder())
     if (Native* native = NativeOf(*w)) {
       native->dragged.reset();
       native->surface.reset();
@@ -147,7 +147,7 @@ void Backend::VisibilityChanged(Window& w) {
     // shown once the handler returns.
     HWND window = w.hwnd;
     QTimer::singleShot(0, &wake_, [this, window] {
-      Window* shown = detail::WindowFromHandle(window);
+      Window* shown = shared::WindowFromHandle(window);
       if (shown && shown->visible && (!NativeOf(*shown)->dialog || !NativeOf(*shown)->dialog->isVisible()))
         ShowDialog(*shown, false);
     });
@@ -220,7 +220,7 @@ void Backend::RepaintTopLevel(const Window& w, QRect area) {
 // shows them again, each as its record says, in the stacking order.
 void Backend::RenewStage() {
   std::vector<Window*> shown;
-  for (Window* w : detail::StackingOrder()) {
+  for (Window* w : shared::StackingOrder()) {
     Native* native = NativeOf(*w);
     if (!native || !native->surface) continue;
     if (native->dragged) surfaces_.erase(native->dragged->surface());
@@ -246,7 +246,7 @@ void Backend::Flush() {
   if (flushing_) return;
   flushing_ = true;
   if (stage_->closed()) RenewStage();
-  for (Window* w : detail::StackingOrder()) {
+  for (Window* w : shared::StackingOrder()) {
     Native* native = NativeOf(*w);
     if (!native) continue;
     const QPoint origin = native->view.topLeft();
@@ -298,7 +298,7 @@ void Backend::TakeOwnEvents() {
 Window* Backend::WindowOfSurface(wl_surface* surface) {
   auto it = surfaces_.find(surface);
   if (it == surfaces_.end()) return nullptr;
-  Window* w = detail::WindowFromHandle(it->second.window);
+  Window* w = shared::WindowFromHandle(it->second.window);
   Native* native = w ? NativeOf(*w) : nullptr;
   return native && native->surface.get() == it->second.surface ? w : nullptr;
 }
@@ -377,7 +377,7 @@ void Backend::HandlePointer(const InputEvent& e) {
   // A press makes its window the one that has the pointer until every
   // button is up again, wherever the pointer goes meanwhile (an implicit
   // grab, as X11 and Windows give it).
-  Window* w = grabbed_ ? detail::WindowFromHandle(grabbed_) : WindowOfSurface(e.surface);
+  Window* w = grabbed_ ? shared::WindowFromHandle(grabbed_) : WindowOfSurface(e.surface);
   if (e.kind == Kind::Button && e.pressed && before == 0) {
     w = WindowOfSurface(e.surface);
     grabbed_ = w ? w->hwnd : 0;
@@ -392,9 +392,9 @@ void Backend::HandlePointer(const InputEvent& e) {
   // surface of the program's to another in one step, and the compositor
   // sends no motion for it.
   if (e.kind == Kind::Motion || (e.kind == Kind::Enter && buttons_ != 0)) {
-    detail::DeliverMouse(window, detail::MouseEvent::Move, static_cast<int16_t>(buttons_), 0, at.x(), at.y());
+    shared::DeliverMouse(window, shared::MouseEvent::Move, static_cast<int16_t>(buttons_), 0, at.x(), at.y());
   } else if (e.kind == Kind::Button && ButtonCode(e.code) != 0) {
-    detail::DeliverMouse(window, e.pressed ? detail::MouseEvent::Down : detail::MouseEvent::Up, ButtonCode(e.code),
+    shared::DeliverMouse(window, e.pressed ? shared::MouseEvent::Down : shared::MouseEvent::Up, ButtonCode(e.code),
                          0, at.x(), at.y());
   }
 }
@@ -410,7 +410,7 @@ void Backend::PointerLost(const InputEvent& leave) {
     drag_->released = true;
     return;
   }
-  Window* w = grabbed_ ? detail::WindowFromHandle(grabbed_) : WindowOfSurface(leave.surface);
+  Window* w = grabbed_ ? shared::WindowFromHandle(grabbed_) : WindowOfSurface(leave.surface);
   grabbed_ = 0;
   if (!w || InModalRun() || !pointer_) return;
   const Rect form = w->PixelRect();
@@ -419,16 +419,16 @@ void Backend::PointerLost(const InputEvent& leave) {
   timers_.ProgramEntered();
   for (int16_t button : {vbLeftButton, vbRightButton, vbMiddleButton})
     if ((held & static_cast<uint32_t>(button)) && IsOpen(window))
-      detail::DeliverMouse(window, detail::MouseEvent::Up, button, 0, at.x(), at.y());
+      shared::DeliverMouse(window, shared::MouseEvent::Up, button, 0, at.x(), at.y());
 }
 
 void Backend::FollowDrag(QPoint pointer) {
   QPoint delta = pointer - drag_->pointer;
   drag_->pointer = pointer;
-  Window* w = detail::WindowFromHandle(drag_->window);
+  Window* w = shared::WindowFromHandle(drag_->window);
   if (!w || delta.isNull()) return;
   Rect r = w->PixelRect();
-  detail::WindowMovedByUser(w->hwnd, r.left + delta.x(), r.top + delta.y());
+  shared::WindowMovedByUser(w->hwnd, r.left + delta.x(), r.top + delta.y());
   ApplyView(*w);
   Flush();
 }
@@ -462,7 +462,7 @@ void Backend::DragWindow(Window& w) {
   drag_.reset();
   // The pressed surface shows the form again where it is now; the one that
   // followed the pointer goes once that is committed.
-  if (Window* still = detail::WindowFromHandle(window); still && NativeOf(*still)) {
+  if (Window* still = shared::WindowFromHandle(window); still && NativeOf(*still)) {
     Native* n = NativeOf(*still);
     std::unique_ptr<FormSurface> dragged = std::move(n->dragged);
     if (dragged) surfaces_.erase(dragged->surface());
@@ -495,7 +495,7 @@ MenuItem* Backend::PopupMenu(MenuItem& menu, Window& owner) {
     Flush();
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     // The owner went meanwhile (unloaded by a timer's handler).
-    if (!detail::WindowFromHandle(owner.hwnd)) break;
+    if (!shared::WindowFromHandle(owner.hwnd)) break;
   }
   menu_ = nullptr;
   stage_->TakeKeyboard(false);
@@ -505,7 +505,7 @@ MenuItem* Backend::PopupMenu(MenuItem& menu, Window& owner) {
   return chosen;
 }
 
-void Backend::MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent& event, QPoint origin) {
+void Backend::MouseInput(HWND window, shared::MouseEvent kind, const QMouseEvent& event, QPoint origin) {
   timers_.ProgramEntered();
   // No keys held are told, as for the forms' surfaces (HandlePointer).
   DeliverWidgetMouse(window, kind, event, origin, 0);

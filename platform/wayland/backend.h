@@ -76,7 +76,7 @@ class Backend final : public qt::QtDriver {
   MenuItem* PopupMenu(MenuItem& menu, Window& owner) override;
 
   // ------------------------------------------------------ from the dialogs
-  void MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent& event, QPoint origin) override;
+  void MouseInput(HWND window, shared::MouseEvent kind, const QMouseEvent& event, QPoint origin) override;
   void DialogMoved(HWND, QPoint) override {}  // the compositor places dialogs
 
  protected:
