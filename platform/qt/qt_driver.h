@@ -1,11 +1,11 @@
-// What the two backends on Qt share: X11's (backend.h) and Wayland's
-// (platform/wayland/backend.h) show the forms each on its own window
+// The driver base of the two backends on Qt: X11's (platform/x11/) and
+// Wayland's (platform/wayland/) show the forms each on its own window
 // system, but both run on Qt's event loop and show their dialogs as Qt
-// widgets. So the timers, the nested loops of modal forms, the message box,
-// the text, the end of the program and the application's calls are this one
-// piece; a backend fills in how what it was asked goes out to its window
-// system, what of its own it reads, and how it shows a dialog. Internal to
-// platform/qt/ and platform/wayland/.
+// widgets (dialog.h). So the timers, the nested loops of modal forms, the
+// message box, the text, the end of the program and the application's
+// calls are this one piece; a backend fills in how what it was asked goes
+// out to its window system, what of its own it reads, and how it shows a
+// dialog.
 //
 // Timers are precise QTimers on one wake-up (timers.h); a modal form runs
 // Qt's event loop from inside the handler that showed it, until it is hidden
@@ -22,13 +22,13 @@
 
 #include "platform/driver.h"
 #include "platform/qt/timers.h"
-#include "platform/qt/windows.h"
+#include "platform/qt/dialog.h"
 
 class QMouseEvent;
 
 namespace platform::qt {
 
-class QtDriver : public Driver, public WidgetHost {
+class QtDriver : public Driver, public DialogHost {
  public:
   QtDriver();
   ~QtDriver() override;
@@ -63,7 +63,7 @@ class QtDriver : public Driver, public WidgetHost {
   std::string ExecutablePath() override;
   uint32_t RandomSeed() override;
 
-  // ------------------------------------------------------ from the widgets
+  // ------------------------------------------------------ from the dialogs
   void ProgramEntered() override { timers_.ProgramEntered(); }
 
  protected:

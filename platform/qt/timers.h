@@ -1,6 +1,6 @@
-// The program's timers on one wake-up: the backend arms a precise QTimer
-// for the time asked and calls Woken when it fires. Internal to
-// platform/qt/; plain C++, so that a test can run it on a clock of its own.
+// The program's timers on one wake-up: the driver (qt_driver.h) arms a
+// precise QTimer for the time asked and calls Woken when it fires. Plain
+// C++, so that a test can run it on a clock of its own.
 //
 // Each Timer keeps a due time of its own; the wake-up is armed for the
 // earliest. A handler that stops and restarts its own timer (the game's tick

@@ -8,10 +8,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/qt/convert.h"
+#include "platform/qt/paint.h"
 #include "platform/qt/view.h"
-#include "platform/qt/windows.h"
 #include "platform/wayland/menu.h"
 
 namespace platform::wayland {
@@ -121,12 +122,7 @@ void Backend::Destroyed(Window& w) {
   Native* native = NativeOf(w);
   if (native && native->surface) surfaces_.erase(native->surface->surface());
   if (native && native->dragged) surfaces_.erase(native->dragged->surface());
-  if (native && native->dialog) {
-    QWidget* dialog = native->dialog;
-    if (auto* d = dynamic_cast<qt::DialogWidget*>(dialog)) d->Detach();
-    dialog->hide();
-    dialog->deleteLater();
-  }
+  if (native && native->dialog) native->dialog->Discard();
   delete native;
   w.backend_data = nullptr;
   Flush();
@@ -276,15 +272,7 @@ void Backend::ShowDialog(Window& w, bool modal) {
     native->dialog->setWindowTitle(QString::fromStdString(w.caption));
     ApplyView(w);
   }
-  QWidget* dialog = native->dialog;
-  if (dialog->isVisible() && modal && dialog->windowModality() != Qt::ApplicationModal) dialog->hide();
-  if (!dialog->isVisible()) {
-    dialog->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
-    dialog->show();
-  }
-  dialog->raise();
-  dialog->activateWindow();
-  if (auto* d = dynamic_cast<qt::DialogWidget*>(dialog)) d->FocusFirstButton();
+  native->dialog->Present(modal);
 }
 
 // ------------------------------------------------------------------ events
@@ -510,5 +498,34 @@ void Backend::MouseInput(HWND window, shared::MouseEvent kind, const QMouseEvent
   // No keys held are told, as for the forms' surfaces (HandlePointer).
   DeliverWidgetMouse(window, kind, event, origin, 0);
 }
+
+// ------------------------------------------------------------- the entry
+
+namespace {
+
+// The connection that found the layer shell, kept for the backend.
+std::unique_ptr<Display>& Connected() {
+  static std::unique_ptr<Display> display;
+  return display;
+}
+
+bool Available(bool named, std::string* why) {
+  // Unless asked for, only the session's own compositor counts.
+  const char* session = std::getenv("WAYLAND_DISPLAY");
+  if (!named && (!session || !*session)) return false;
+  std::string reason;
+  Connected() = Display::Connect(&reason);
+  if (!Connected() && why) *why = "cannot play on Wayland: " + reason;
+  return Connected() != nullptr;
+}
+
+// Qt shows the dialogs on the same compositor.
+void PrepareQt() { qputenv("QT_QPA_PLATFORM", "wayland"); }
+
+std::unique_ptr<qt::QtDriver> Create() { return std::make_unique<Backend>(std::move(Connected())); }
+
+}  // namespace
+
+const qt::BackendEntry kEntry{"wayland", Available, PrepareQt, Create};
 
 }  // namespace platform::wayland

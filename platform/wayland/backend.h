@@ -1,7 +1,7 @@
 // The Wayland backend: the driver table of driver.h for a compositor that
-// offers the layer shell. Internal to platform/wayland/; RunProgram
-// (platform/qt/program.cpp) makes it when the session is chosen for it
-// (session.h).
+// offers the layer shell, through the shared driver on Qt (qt/qt_driver.h).
+// The launcher makes it (kEntry) where the session's compositor offers the
+// layer shell, or SEESAW_BACKEND asks for it.
 //
 // How the records map onto Wayland:
 //  - a borderless form is a surface of the backend's own connection
@@ -43,6 +43,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/qt/backend_entry.h"
+#include "platform/qt/dialog.h"
 #include "platform/qt/qt_driver.h"
 #include "platform/wayland/display.h"
 #include "platform/wayland/surface.h"
@@ -50,6 +52,11 @@
 namespace platform::wayland {
 
 class Menu;
+
+// The backend as the launcher lists it: available where WAYLAND_DISPLAY
+// names a compositor that offers the layer shell (with SEESAW_BACKEND=
+// wayland, wherever libwayland finds one).
+extern const qt::BackendEntry kEntry;
 
 class Backend final : public qt::QtDriver {
  public:
@@ -96,7 +103,7 @@ class Backend final : public qt::QtDriver {
     // While the form is dragged: the surface that shows it, moving with the
     // pointer, while `surface`, pressed, keeps its place and shows nothing.
     std::unique_ptr<FormSurface> dragged;
-    QPointer<QWidget> dialog;               // a dialog, made when first shown
+    QPointer<qt::DialogWidget> dialog;      // a dialog, made when first shown
     QRect view;  // the part of the form the surface shows, form pixels
   };
   struct DragState {

@@ -2,11 +2,11 @@
 // edges of a root window of two monitors side by side, the left one taller.
 #include <gtest/gtest.h>
 
-#include "platform/qt/work_area.h"
+#include "platform/x11/struts.h"
 
 using platform::Rect;
-using platform::qt::MonitorLessStruts;
-using platform::qt::Strut;
+using platform::x11::MonitorLessStruts;
+using platform::x11::Strut;
 
 namespace {
 

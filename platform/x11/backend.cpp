@@ -1,4 +1,4 @@
-#include "platform/qt/backend.h"
+#include "platform/x11/backend.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -16,10 +16,19 @@
 
 #include "platform/qt/convert.h"
 #include "platform/qt/view.h"
-#include "platform/qt/windows.h"
-#include "platform/qt/x11.h"
+#include "platform/x11/compositor.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/dialog.h"
+#include "platform/x11/pixels.h"
+#include "platform/x11/shapes.h"
+#include "platform/x11/window_manager.h"
+#include "platform/x11/work_area.h"
 
-namespace platform::qt {
+namespace platform::x11 {
+
+using qt::FormView;
+using qt::PixelAt;
+using qt::ToQRect;
 
 namespace {
 
@@ -100,6 +109,8 @@ void Backend::PaintPending() {
   }
 }
 
+void Backend::FlushConnection() { FlushX(); }
+
 void Backend::ShowChanges() {
   PaintPending();
   FlushX();
@@ -131,7 +142,8 @@ bool Backend::CursorPos(POINT* p) {
 
 // Qt keeps a monitor's corner where the X server has it and divides its
 // size by the scale: its logical pixels start at that corner. The work area
-// is the X server's, in its own pixels (x11.h); where it cannot be had, Qt's.
+// is the X server's, in its own pixels (work_area.h); where it cannot be had,
+// Qt's.
 Backend::GameScreen Backend::ReadScreen() {
   QScreen* screen = Screen();
   if (!screen) return {};
@@ -192,15 +204,15 @@ void Backend::Destroyed(Window& w) {
   Native* native = NativeOf(w);
   if (native && native->widget) {
     QWidget* widget = native->widget;
-    if (auto* dialog = dynamic_cast<DialogWidget*>(widget)) {
+    if (auto* dialog = dynamic_cast<Dialog*>(widget)) {
       RememberFrame(*dialog);
-      dialog->Detach();
+      dialog->Discard();
     } else if (auto* form = dynamic_cast<FormWidget*>(widget)) {
       form->Detach();
+      form->hide();
+      // Later: the widget may be inside one of its own event handlers now.
+      form->deleteLater();
     }
-    widget->hide();
-    // Later: the widget may be inside one of its own event handlers now.
-    widget->deleteLater();
     FlushX();
   }
   delete native;
@@ -229,7 +241,7 @@ void Backend::VisibilityChanged(Window& w) {
   EndModalRuns(w.hwnd);
   Native* native = NativeOf(w);
   if (native && native->widget) {
-    if (auto* dialog = dynamic_cast<DialogWidget*>(native->widget.data())) RememberFrame(*dialog);
+    if (auto* dialog = dynamic_cast<Dialog*>(native->widget.data())) RememberFrame(*dialog);
     native->widget->hide();
     FlushX();
   }
@@ -246,7 +258,7 @@ QWidget* Backend::EnsureWidget(Window& w) {
   if (native->widget) return native->widget;
   QWidget* widget = nullptr;
   if (w.kind == Window::Kind::Dialog)
-    widget = new DialogWidget(*this, w.hwnd, *w.form);
+    widget = new Dialog(*this, w.hwnd, *w.form);
   else
     widget = new FormWidget(*this, w.hwnd, Composited());
   native->widget = widget;
@@ -266,7 +278,7 @@ void Backend::ApplyView(Window& w) {
   if (w.kind != Window::Kind::Dialog) {
     // The monitors' whole area, in the game's pixels.
     QRect desktop = screen_.desktop.translated(-screen_.monitor.topLeft());
-    FormView shown = BorderlessView(
+    FormView shown = qt::BorderlessView(
         w, {desktop.left(), desktop.top(), desktop.left() + desktop.width(), desktop.top() + desktop.height()});
     view = shown.view;
     shape = std::move(shown.shape);
@@ -425,6 +437,11 @@ void Backend::PaintEnded(HWND window) {
 
 void Backend::ShowWidget(Window& w, bool modal) {
   QWidget* widget = EnsureWidget(w);
+  if (auto* dialog = dynamic_cast<Dialog*>(widget)) {
+    dialog->Present(modal);
+    FlushX();
+    return;
+  }
   // Qt takes a new modality only at the next show; a shown window keeps
   // its own unless it is to go modal now.
   if (widget->isVisible() && modal && widget->windowModality() != Qt::ApplicationModal)
@@ -433,15 +450,9 @@ void Backend::ShowWidget(Window& w, bool modal) {
     // A shape left waiting when it was hidden: it is painted before it shows.
     if (Native* native = NativeOf(w)) SendShape(*native, *widget, native->target);
     widget->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
-    // The window manager drops the window's state whenever it is hidden.
-    if (w.kind == Window::Kind::Dialog) SetDialogHints(*widget);
     widget->show();
   }
   widget->raise();
-  if (auto* dialog = dynamic_cast<DialogWidget*>(widget)) {
-    dialog->activateWindow();
-    dialog->FocusFirstButton();
-  }
   FlushX();
 }
 
@@ -573,4 +584,25 @@ MenuItem* Backend::PopupMenu(MenuItem& menu, Window& owner) {
   return it == chosen_by.end() ? nullptr : it->second;
 }
 
-}  // namespace platform::qt
+// ------------------------------------------------------------- the entry
+
+namespace {
+
+bool Available(bool, std::string* why) {
+  // A Qt platform that the user named is left to Qt.
+  const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+  if (!platform.isEmpty() && platform != "xcb") return true;
+  return ServerAnswers(why);
+}
+
+void PrepareQt() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+std::unique_ptr<qt::QtDriver> Create() { return std::make_unique<Backend>(); }
+
+}  // namespace
+
+const qt::BackendEntry kEntry{"x11", Available, PrepareQt, Create};
+
+}  // namespace platform::x11

@@ -1,19 +1,20 @@
-// The desktop backend: the driver table of driver.h on Qt 6 Widgets, on X11.
-// Internal to platform/qt/; RunProgram (program.cpp) makes the one instance.
+// The X11 backend: the driver table of driver.h on Qt 6 Widgets, on X11,
+// through the shared driver on Qt (qt/qt_driver.h). The launcher makes it
+// (kEntry) where no Wayland compositor with the layer shell is chosen.
 //
 // How the records map onto Qt:
-//  - a top-level form gets a widget when it is first shown (windows.h); its
-//    outline becomes the X window's bounding shape (x11.h), so the window
-//    shows and takes the pointer only inside it;
+//  - a top-level form gets a widget when it is first shown (form_widget.h,
+//    dialog.h); its outline becomes the X window's bounding shape
+//    (shapes.h), so the window shows and takes the pointer only inside it;
 //  - a borderless form's X window covers only what of the form can show:
 //    the outline's box, cut to the form and the screen, widened to whole
 //    blocks of kViewBlock pixels (view.h) so that a swaying outline rarely
-//    moves or resizes it. The form's place and size, and all the shared code sees,
-//    stay as they are; the widget paints and reads the pointer with the
+//    moves or resizes it (qt/view.h). The form's place and size, and all the
+//    shared code sees, stay as they are; the widget paints and reads the pointer with the
 //    offset. A screen-sized stack window so needs no screen-sized window
 //    and backing store, and the server no screen-sized clipping;
-//  - where a compositor draws the screen from the windows' pixels (x11.h
-//    Composited: XWayland, or a compositing manager running), a borderless
+//  - where a compositor draws the screen from the windows' pixels
+//    (compositor.h: XWayland, or a compositing manager running), a borderless
 //    form's X window is 32-bit, transparent outside its outline (compositors
 //    that ignore X shapes, XWayland on wlroots and weston, draw it whole),
 //    and the outline is only its input shape. Elsewhere the window has the
@@ -22,13 +23,14 @@
 //    sees a pixel inside it that is not painted yet. A compositor that
 //    comes or goes is followed: the windows are made again for it;
 //  - a borderless form sends its pixels itself, only those an invalidated
-//    area may have changed (shown.h), all of a repaint in one go;
+//    area may have changed (upload.h), all of a repaint in one go;
 //  - picture boxes have no widget: the top-level window paints them;
 //  - the timers, modal forms, message box and text are the shared piece of
 //    both backends on Qt (qt_driver.h); the nested loops of a drag and the
 //    pop-up menu are Qt's event loop run from inside the handler that asked;
 //  - the program's screen is the primary monitor: its top-left corner is the
-//    program's (0, 0), its work area the one no panel on it takes (x11.h).
+//    program's (0, 0), its work area the one no panel on it takes
+//    (work_area.h).
 //    Whatever Qt or the X server says of the monitors, their places or the
 //    panels, the backend reads the screen again at the next turn of the
 //    event loop and, when the program's screen changed, puts the windows
@@ -43,15 +45,20 @@
 #include <optional>
 #include <vector>
 
+#include "platform/qt/backend_entry.h"
 #include "platform/qt/qt_driver.h"
-#include "platform/qt/windows.h"
-#include "platform/qt/x11.h"
+#include "platform/x11/form_widget.h"
 
 class QMouseEvent;
+class QScreen;
 
-namespace platform::qt {
+namespace platform::x11 {
 
-class Backend final : public QtDriver {
+// The backend as the launcher lists it: available wherever an X server
+// answers (or Qt is to start on a platform the user named).
+extern const qt::BackendEntry kEntry;
+
+class Backend final : public qt::QtDriver {
  public:
   Backend();
   ~Backend() override;
@@ -76,14 +83,17 @@ class Backend final : public QtDriver {
   MenuItem* PopupMenu(MenuItem& menu, Window& owner) override;
 
   // ------------------------------------------------------ from the widgets
+  // `origin` is the pixel of the form at the widget's top-left corner.
   void MouseInput(HWND window, shared::MouseEvent kind, const QMouseEvent& event, QPoint origin) override;
   // The first frame re-centres a dialog that was centred without it.
   void DialogMoved(HWND window, QPoint client) override;
-  bool PaintBegins(HWND window) override;
-  void PaintEnded(HWND window) override;
+  // Around a borderless form's repaint: a new outline waiting for it goes
+  // to the server with it. PaintEnded is called when PaintBegins said true.
+  bool PaintBegins(HWND window);
+  void PaintEnded(HWND window);
 
  protected:
-  void FlushConnection() override { FlushX(); }
+  void FlushConnection() override;
   void ShowChanges() override;
   void ShowDialog(Window& w, bool modal) override { ShowWidget(w, modal); }
   void ApplyView(Window& w) override;
@@ -156,4 +166,4 @@ class Backend final : public QtDriver {
   bool compositor_changed_ = false;  // during a drag, followed after it
 };
 
-}  // namespace platform::qt
+}  // namespace platform::x11
