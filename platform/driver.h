@@ -120,7 +120,11 @@ class Driver {
   virtual void Created(Window& w) = 0;
   virtual void Destroyed(Window& w) = 0;
   // Position or size changed (the image has the new size already), or a
-  // picture box moved to another container.
+  // picture box moved to another container. Placed and OutlineChanged may
+  // come many times over in one handler (a canvas sets its left, top,
+  // width, height and outline one by one): a backend may only mark the
+  // window and apply what changed once, when the changes show (the Qt
+  // backends do, qt/qt_driver.h).
   virtual void Placed(Window& w) = 0;
   // Shown or hidden. A top-level window being shown has just been put on top
   // of the stacking order (shared::StackingOrder).
@@ -183,9 +187,11 @@ class Driver {
   virtual std::optional<float> ScriptedRandom() { return std::nullopt; }
 };
 
-// The backend linked into this program. Throws std::logic_error when the
-// backend has nothing to run on (the simulated desktop before a Desktop is
-// made).
+// The backend linked into this program. Every call of the shared code into
+// the driver goes through it, so a backend may note there that the program
+// asked for something (the Qt backends hold back quiet ticks by it). Throws
+// std::logic_error when the backend has nothing to run on (the simulated
+// desktop before a Desktop is made).
 Driver& ActiveDriver();
 
 // What the shared code offers the backends: the entry points for input and
@@ -203,9 +209,10 @@ void WindowMovedByUser(HWND window, int x, int y);
 void CloseRequested(HWND window, int16_t unload_mode);
 // The program's screen changed: the primary monitor's place or size, or its
 // work area. The backend calls it from its event handling (any of its loops)
-// once its screen operations give the new values and its windows stand
-// where their records put them on the new screen; a burst of changes may
-// come as one call. The loaded forms' SysInfo controls hear it, each once;
+// once its screen operations give the new values, its windows standing (or
+// marked to stand, with the changes the program makes in answer) where
+// their records put them on the new screen; a burst of changes may come as
+// one call. The loaded forms' SysInfo controls hear it, each once;
 // a change reported while they are still handling one is handed on when
 // they are done.
 void ScreenChanged();

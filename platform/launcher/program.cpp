@@ -49,8 +49,10 @@ void ScaleByWholeNumbers() {
 
 }  // namespace
 
+// Every call of the shared code into the driver comes this way.
 Driver& ActiveDriver() {
   if (!g_backend) throw std::logic_error("the desktop program is not running (RunProgram)");
+  g_backend->Entered();
   return *g_backend;
 }
 

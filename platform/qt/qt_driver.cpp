@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -82,6 +83,9 @@ QtDriver::QtDriver()
   wake_.setSingleShot(true);
   wake_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&wake_, &QTimer::timeout, [this] { timers_.Woken(); });
+  // What changed shows before Qt's loop waits.
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &wake_,
+                   [this] { ShowChanges(); });
 }
 
 QtDriver::~QtDriver() = default;
@@ -89,33 +93,93 @@ QtDriver::~QtDriver() = default;
 // ------------------------------------------------------------------ screen
 
 float QtDriver::TwipsPerPixelX() {
-  timers_.NoteEffect();
   return kTwipsPerPixel;
 }
 
 float QtDriver::TwipsPerPixelY() {
-  timers_.NoteEffect();
   return kTwipsPerPixel;
 }
 
 // ----------------------------------------------------------------- windows
 
-void QtDriver::Placed(Window& w) {
-  timers_.NoteEffect();
+void QtDriver::Created(Window& w) {
+  if (w.kind != Window::Kind::Child) w.backend_data = NewTopLevel().release();
+}
+
+void QtDriver::Destroyed(Window& w) {
   if (w.kind == Window::Kind::Child) return RepaintContainer(w);
-  ApplyView(w);
+  EndModalRuns(w.hwnd);
+  std::erase(marked_, w.hwnd);
+  std::unique_ptr<TopLevel> top(TopLevelOf(w));
+  w.backend_data = nullptr;
+  if (top) TakeDown(w, *top);
+}
+
+void QtDriver::Placed(Window& w) {
+  if (w.kind == Window::Kind::Child) return RepaintContainer(w);
+  Mark(w);
 }
 
 void QtDriver::OutlineChanged(Window& w) {
-  timers_.NoteEffect();
   // What a picture box shows changes only inside its own rectangle.
   if (w.kind == Window::Kind::Child) return Repaint(w, SizeOf(w));
+  Mark(w);
+}
+
+void QtDriver::Invalidated(Window& w, const Rect& pixels) { Repaint(w, ToQRect(pixels)); }
+
+void QtDriver::Mark(const Window& w) {
+  if (std::find(marked_.begin(), marked_.end(), w.hwnd) == marked_.end()) marked_.push_back(w.hwnd);
+}
+
+void QtDriver::ApplyMarkedView(Window& w) {
+  auto it = std::find(marked_.begin(), marked_.end(), w.hwnd);
+  if (it == marked_.end()) return;
+  marked_.erase(it);
   ApplyView(w);
 }
 
-void QtDriver::Invalidated(Window& w, const Rect& pixels) {
-  timers_.NoteEffect();
-  Repaint(w, ToQRect(pixels));
+void QtDriver::ShowChanges() {
+  // Taken off the list before each is applied: the records are found again
+  // by handle, and one may have gone meanwhile.
+  while (!marked_.empty()) {
+    const HWND window = marked_.front();
+    marked_.erase(marked_.begin());
+    if (Window* w = shared::WindowFromHandle(window)) ApplyView(*w);
+  }
+  SendChanges();
+}
+
+void QtDriver::FollowScreen(bool program_screen_changed) {
+  for (Window* w : shared::StackingOrder()) Mark(*w);
+  if (!program_screen_changed) return;
+  timers_.ProgramEntered();
+  shared::ScreenChanged();
+}
+
+void QtDriver::StartDrag(HWND window, QPoint pressed_at, QPoint pointer) {
+  drag_ = DragState{window, pressed_at};
+  FollowDrag(pointer);
+}
+
+void QtDriver::FollowDrag(QPoint pointer) {
+  const QPoint delta = pointer - drag_->pointer;
+  drag_->pointer = pointer;
+  Window* w = shared::WindowFromHandle(drag_->window);
+  if (!w || delta.isNull()) return;
+  const Rect r = w->PixelRect();
+  // A move the backend made itself: the record hears of it, and brings no
+  // Placed back.
+  shared::WindowMovedByUser(w->hwnd, r.left + delta.x(), r.top + delta.y());
+  Mark(*w);
+}
+
+void QtDriver::ShowDialogSoon(HWND window) {
+  QTimer::singleShot(0, &wake_, [this, window] {
+    Window* w = shared::WindowFromHandle(window);
+    TopLevel* top = w ? TopLevelOf(*w) : nullptr;
+    if (top && w->visible && (!top->dialog || !top->dialog->isVisible())) ShowDialog(*w, false);
+  });
 }
 
 void QtDriver::Repaint(const Window& w, QRect area) {
@@ -141,19 +205,16 @@ QRect QtDriver::SizeOf(const Window& w) {
 // -------------------------------------------------------------------- text
 
 int QtDriver::TextWidthPixels(const Font& font, std::string_view text) {
-  timers_.NoteEffect();
   return qt::TextWidthPixels(font, text);
 }
 
 Rect QtDriver::DrawText(Window& w, const Font& font, std::string_view text, int x, int y, uint32_t pixel) {
-  timers_.NoteEffect();
   return qt::DrawText(w, font, text, x, y, pixel);
 }
 
 // ------------------------------------------------------------------ events
 
 void QtDriver::DoEvents() {
-  timers_.NoteEffect();
   timers_.Pumping();
   TakeOwnEvents();
   // Input, repaints and the timers that are due.
@@ -162,7 +223,6 @@ void QtDriver::DoEvents() {
 }
 
 void QtDriver::Sleep(uint32_t ms) {
-  timers_.NoteEffect();
   // What was drawn so far shows during the pause.
   ShowChanges();
   if (ms == 0)
@@ -176,7 +236,6 @@ void QtDriver::TimerChanged(Timer& t) { timers_.Changed(t); }
 void QtDriver::TimerDestroyed(Timer& t) { timers_.Destroyed(t); }
 
 void QtDriver::RunModal(Form& form) {
-  timers_.NoteEffect();
   timers_.Pumping();
   Window* w = form.ExistingWindow();
   if (!w || !w->visible) return;
@@ -201,7 +260,6 @@ bool QtDriver::IsOpen(HWND window) {
 }
 
 void QtDriver::MsgBox(std::string_view text, std::string_view title) {
-  timers_.NoteEffect();
   timers_.Pumping();
   QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
                   QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok);
@@ -209,7 +267,6 @@ void QtDriver::MsgBox(std::string_view text, std::string_view title) {
 }
 
 void QtDriver::End() {
-  timers_.NoteEffect();
   std::fflush(nullptr);
   FlushConnection();
 #ifdef SEESAW_LEAK_CHECK_AT_END
@@ -232,12 +289,10 @@ void QtDriver::DeliverWidgetMouse(HWND window, shared::MouseEvent kind, const QM
 // ------------------------------------------------------------- application
 
 std::string QtDriver::ExecutablePath() {
-  timers_.NoteEffect();
   return RunningExecutable();
 }
 
 uint32_t QtDriver::RandomSeed() {
-  timers_.NoteEffect();
   auto now = std::chrono::system_clock::now().time_since_epoch();
   auto ns = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
   return static_cast<uint32_t>(ns ^ (ns >> 32));

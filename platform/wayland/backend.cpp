@@ -3,7 +3,6 @@
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -44,23 +43,15 @@ Backend::Backend(std::unique_ptr<Display> display)
   display_->Attach([this] {
     DeliverInput();
     if (screen_changed_) {
-      // The forms stand where their records put them on the new screen;
-      // then the game hears of it and puts them where they belong there.
       screen_changed_ = false;
-      for (Window* w : shared::StackingOrder()) {
-        // Painted anew: the scale may be another.
+      // Painted anew: the scale may be another.
+      for (Window* w : shared::StackingOrder())
         if (Native* native = NativeOf(*w); native && native->surface)
           native->surface->Damage(QRect(QPoint(0, 0), native->view.size()));
-        ApplyView(*w);
-      }
-      timers_.ProgramEntered();
-      shared::ScreenChanged();
+      FollowScreen(true);
     }
-    Flush();
+    ShowChanges();
   });
-  // What changed goes out before Qt's loop sleeps.
-  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &wake_,
-                   [this] { Flush(); });
   surfaces_[stage_->surface()] = Target{};
   // Told inside the listener: the game hears of it once the events are in.
   display_->usable_area_changed = [this] { screen_changed_ = true; };
@@ -78,24 +69,20 @@ Backend::~Backend() {
 // ------------------------------------------------------------------ screen
 
 int Backend::ScreenWidthPixels() {
-  timers_.NoteEffect();
   return display_->usable_width();
 }
 
 int Backend::ScreenHeightPixels() {
-  timers_.NoteEffect();
   return display_->usable_height();
 }
 
 int Backend::WorkAreaHeightPixels() {
-  timers_.NoteEffect();
   return display_->usable_height();
 }
 
 // A Wayland client learns where the pointer is only while it is over one of
 // its surfaces: the last place it was seen.
 bool Backend::CursorPos(POINT* p) {
-  timers_.NoteEffect();
   if (!pointer_) return false;
   *p = {pointer_->x(), pointer_->y()};
   return true;
@@ -104,32 +91,26 @@ bool Backend::CursorPos(POINT* p) {
 // The compositor draws a dialog's frame and places it; the client never
 // learns where.
 Rect Backend::FrameExtents(const Window&) {
-  timers_.NoteEffect();
   return {};
 }
 
 // ----------------------------------------------------------------- windows
 
-void Backend::Created(Window& w) {
-  timers_.NoteEffect();
-  if (w.kind != Window::Kind::Child) w.backend_data = new Native;
-}
+std::unique_ptr<qt::TopLevel> Backend::NewTopLevel() { return std::make_unique<Native>(); }
 
-void Backend::Destroyed(Window& w) {
-  timers_.NoteEffect();
-  if (w.kind == Window::Kind::Child) return RepaintContainer(w);
-  EndModalRuns(w.hwnd);
-  Native* native = NativeOf(w);
-  if (native && native->surface) surfaces_.erase(native->surface->surface());
-  if (native && native->dragged) surfaces_.erase(native->dragged->surface());
-  if (native && native->dialog) native->dialog->Discard();
-  delete native;
-  w.backend_data = nullptr;
-  Flush();
+void Backend::TakeDown(Window& w, qt::TopLevel& top) {
+  auto& native = static_cast<Native&>(top);
+  if (native.surface) surfaces_.erase(native.surface->surface());
+  if (native.dragged) surfaces_.erase(native.dragged->surface());
+  if (native.dialog) native.dialog->Discard();
+  // The surfaces go with the state, after this: the stage's next commit
+  // shows them gone.
+  native.dragged.reset();
+  native.surface.reset();
+  ShowChanges();
 }
 
 void Backend::VisibilityChanged(Window& w) {
-  timers_.NoteEffect();
   if (w.kind == Window::Kind::Child) return RepaintContainer(w);
   Native* native = NativeOf(w);
   if (!native) return;
@@ -139,14 +120,7 @@ void Backend::VisibilityChanged(Window& w) {
       if (native->dialog) native->dialog->hide();
       return;
     }
-    // A dialog shown modally is shown by RunModal; one shown without is
-    // shown once the handler returns.
-    HWND window = w.hwnd;
-    QTimer::singleShot(0, &wake_, [this, window] {
-      Window* shown = shared::WindowFromHandle(window);
-      if (shown && shown->visible && (!NativeOf(*shown)->dialog || !NativeOf(*shown)->dialog->isVisible()))
-        ShowDialog(*shown, false);
-    });
+    ShowDialogSoon(w.hwnd);
     return;
   }
   if (!w.visible) {
@@ -165,12 +139,11 @@ void Backend::VisibilityChanged(Window& w) {
     surfaces_[native->surface->surface()] = {w.hwnd, native->surface.get()};
     native->view = QRect();
   }
-  ApplyView(w);
-  Flush();
+  Mark(w);
+  ShowChanges();
 }
 
 void Backend::CaptionChanged(Window& w) {
-  timers_.NoteEffect();
   if (Native* native = NativeOf(w); native && native->dialog)
     native->dialog->setWindowTitle(QString::fromStdString(w.caption));
 }
@@ -238,7 +211,7 @@ void Backend::RenewStage() {
   }
 }
 
-void Backend::Flush() {
+void Backend::SendChanges() {
   if (flushing_) return;
   flushing_ = true;
   if (stage_->closed()) RenewStage();
@@ -270,15 +243,16 @@ void Backend::ShowDialog(Window& w, bool modal) {
   if (!native->dialog) {
     native->dialog = new qt::DialogWidget(*this, w.hwnd, *w.form);
     native->dialog->setWindowTitle(QString::fromStdString(w.caption));
-    ApplyView(w);
+    Mark(w);
   }
+  ApplyMarkedView(w);
   native->dialog->Present(modal);
 }
 
 // ------------------------------------------------------------------ events
 
 void Backend::TakeOwnEvents() {
-  Flush();
+  ShowChanges();
   display_->DispatchPending();
   DeliverInput();
 }
@@ -355,10 +329,13 @@ void Backend::HandlePointer(const InputEvent& e) {
   }
   // While a button is held the stage takes the pointer wherever no form
   // does, so that the release comes back to the program.
-  if (stage_->TakePointer(buttons_ != 0, display_->usable_width(), display_->usable_height())) Flush();
+  if (stage_->TakePointer(buttons_ != 0, display_->usable_width(), display_->usable_height())) ShowChanges();
   if (drag_) {
     // The drag takes the pointer; the program sees none of it.
-    if (e.kind == Kind::Motion && pointer_) FollowDrag(*pointer_);
+    if (e.kind == Kind::Motion && pointer_) {
+      FollowDrag(*pointer_);
+      ShowChanges();
+    }
     if (!(buttons_ & vbLeftButton)) drag_->released = true;
     return;
   }
@@ -393,7 +370,7 @@ void Backend::HandlePointer(const InputEvent& e) {
 void Backend::PointerLost(const InputEvent& leave) {
   const uint32_t held = buttons_;
   buttons_ = 0;
-  if (stage_->TakePointer(false, 0, 0)) Flush();
+  if (stage_->TakePointer(false, 0, 0)) ShowChanges();
   if (drag_) {
     drag_->released = true;
     return;
@@ -410,22 +387,10 @@ void Backend::PointerLost(const InputEvent& leave) {
       shared::DeliverMouse(window, shared::MouseEvent::Up, button, 0, at.x(), at.y());
 }
 
-void Backend::FollowDrag(QPoint pointer) {
-  QPoint delta = pointer - drag_->pointer;
-  drag_->pointer = pointer;
-  Window* w = shared::WindowFromHandle(drag_->window);
-  if (!w || delta.isNull()) return;
-  Rect r = w->PixelRect();
-  shared::WindowMovedByUser(w->hwnd, r.left + delta.x(), r.top + delta.y());
-  ApplyView(*w);
-  Flush();
-}
-
 // The window follows the pointer by its moves from the one that started the
 // drag, until the left button is released or the press's grab ends; timers
 // keep firing.
 void Backend::DragWindow(Window& w) {
-  timers_.NoteEffect();
   timers_.Pumping();
   if (drag_ || !(buttons_ & vbLeftButton) || !pointer_) return;
   Native* native = NativeOf(w);
@@ -433,18 +398,15 @@ void Backend::DragWindow(Window& w) {
   // may have carried it off the window's surface).
   if (!native || !native->surface || grabbed_ != w.hwnd) return;
   HWND window = w.hwnd;
-  // The point that the press grabbed stays under the pointer: the window
-  // catches up at once with the way the pointer went since the press.
-  drag_ = DragState{window, left_pressed_at_};
   native->dragged = std::make_unique<FormSurface>(*stage_, *display_);
   surfaces_[native->dragged->surface()] = {window, native->dragged.get()};
   native->surface->Damage(QRect(QPoint(0, 0), native->view.size()));
   native->view = QRect();
-  ApplyView(w);
-  Flush();
-  FollowDrag(*pointer_);
-  while (!drag_->released && IsOpen(window)) {
-    Flush();
+  Mark(w);
+  StartDrag(window, left_pressed_at_, *pointer_);
+  // A stage the compositor closed ends the drag too (RenewStage).
+  while (drag_ && !drag_->released && IsOpen(window)) {
+    ShowChanges();
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   drag_.reset();
@@ -456,21 +418,20 @@ void Backend::DragWindow(Window& w) {
     if (dragged) surfaces_.erase(dragged->surface());
     if (n->surface) n->surface->Damage(QRect(QPoint(0, 0), n->view.size()));
     n->view = QRect();
-    ApplyView(*still);
-    Flush();
+    Mark(*still);
+    ShowChanges();
   }
   display_->Flush();
 }
 
 MenuItem* Backend::PopupMenu(MenuItem& menu, Window& owner) {
-  timers_.NoteEffect();
   timers_.Pumping();
   Native* native = NativeOf(owner);
   if (!native || !native->surface || menu_) return nullptr;
   // The menu takes the pointer and has the release.
   buttons_ = 0;
   stage_->TakePointer(false, 0, 0);
-  Flush();
+  ShowChanges();
   // At the pointer when it is on the owner, else at the owner's corner.
   QPoint at = native->surface->confirmed_origin();
   if (pointer_surface_ == native->surface->surface()) at += qt::PixelAt(pointer_local_);
@@ -480,14 +441,14 @@ MenuItem* Backend::PopupMenu(MenuItem& menu, Window& owner) {
   stage_->TakeKeyboard(true);
   menu_ = &popup;
   while (!popup.done()) {
-    Flush();
+    ShowChanges();
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     // The owner went meanwhile (unloaded by a timer's handler).
     if (!shared::WindowFromHandle(owner.hwnd)) break;
   }
   menu_ = nullptr;
   stage_->TakeKeyboard(false);
-  Flush();
+  ShowChanges();
   MenuItem* chosen = popup.done() ? popup.chosen() : nullptr;
   timers_.ProgramEntered();  // the chosen item's handler runs next
   return chosen;

@@ -73,8 +73,6 @@ class Backend final : public qt::QtDriver {
   Rect FrameExtents(const Window& w) override;
 
   // --------------------------------------------------------------- windows
-  void Created(Window& w) override;
-  void Destroyed(Window& w) override;
   void VisibilityChanged(Window& w) override;
   void CaptionChanged(Window& w) override;
 
@@ -87,8 +85,11 @@ class Backend final : public qt::QtDriver {
   void DialogMoved(HWND, QPoint) override {}  // the compositor places dialogs
 
  protected:
+  std::unique_ptr<qt::TopLevel> NewTopLevel() override;
+  void TakeDown(Window& w, qt::TopLevel& top) override;
   void FlushConnection() override { display_->Flush(); }
-  void ShowChanges() override { Flush(); }
+  // Commits every surface that changed, and sends it all.
+  void SendChanges() override;
   // Reads what waits on the backend's own connection and hands on its input.
   void TakeOwnEvents() override;
   void ShowDialog(Window& w, bool modal) override;
@@ -97,28 +98,19 @@ class Backend final : public qt::QtDriver {
   void RepaintTopLevel(const Window& w, QRect area) override;
 
  private:
-  // The backend's side of a top-level window (Window::backend_data).
-  struct Native {
+  // The backend's side of a top-level window: a dialog's widget (in
+  // TopLevel), or a borderless form's surfaces, its view what they show.
+  struct Native : qt::TopLevel {
     std::unique_ptr<FormSurface> surface;  // a borderless form while shown
     // While the form is dragged: the surface that shows it, moving with the
     // pointer, while `surface`, pressed, keeps its place and shows nothing.
     std::unique_ptr<FormSurface> dragged;
-    QPointer<qt::DialogWidget> dialog;      // a dialog, made when first shown
-    QRect view;  // the part of the form the surface shows, form pixels
   };
-  struct DragState {
-    HWND window;
-    QPoint pointer;  // where the pointer was at the last move followed
-    bool released = false;
-  };
-  static Native* NativeOf(const Window& w) { return static_cast<Native*>(w.backend_data); }
-  // Commits every surface that changed, and sends it all.
-  void Flush();
+  static Native* NativeOf(const Window& w) { return static_cast<Native*>(TopLevelOf(w)); }
   void RenewStage();
   void DeliverInput();
   void HandlePointer(const InputEvent& e);
   void PointerLost(const InputEvent& leave);
-  void FollowDrag(QPoint pointer);
   // The window whose own surface that is (not a dragged form's second one).
   Window* WindowOfSurface(wl_surface* surface);
   // The pointer on the screen from a position on a surface.
@@ -134,7 +126,6 @@ class Backend final : public qt::QtDriver {
     FormSurface* surface = nullptr;
   };
   std::map<wl_surface*, Target> surfaces_;
-  std::optional<DragState> drag_;
   Menu* menu_ = nullptr;  // while a pop-up menu is open
   wl_surface* pointer_surface_ = nullptr;
   QPointF pointer_local_;

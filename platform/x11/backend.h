@@ -8,41 +8,42 @@
 //    (shapes.h), so the window shows and takes the pointer only inside it;
 //  - a borderless form's X window covers only what of the form can show:
 //    the outline's box, cut to the form and the screen, widened to whole
-//    blocks of kViewBlock pixels (view.h) so that a swaying outline rarely
-//    moves or resizes it (qt/view.h). The form's place and size, and all the
-//    shared code sees, stay as they are; the widget paints and reads the pointer with the
-//    offset. A screen-sized stack window so needs no screen-sized window
-//    and backing store, and the server no screen-sized clipping;
+//    blocks (qt/view.h) so that a swaying outline rarely moves or resizes
+//    it. The form's place and size, and all the shared code sees, stay as
+//    they are; the widget paints and reads the pointer with the offset. A
+//    screen-sized stack window so needs no screen-sized window and backing
+//    store, and the server no screen-sized clipping;
 //  - where a compositor draws the screen from the windows' pixels
-//    (compositor.h: XWayland, or a compositing manager running), a borderless
-//    form's X window is 32-bit, transparent outside its outline (compositors
-//    that ignore X shapes, XWayland on wlroots and weston, draw it whole),
-//    and the outline is only its input shape. Elsewhere the window has the
-//    screen's depth and the outline is its bounding shape, which goes to the
-//    server with the next repaint (PaintBegins, PaintEnded): no one ever
-//    sees a pixel inside it that is not painted yet. A compositor that
-//    comes or goes is followed: the windows are made again for it;
-//  - a borderless form sends its pixels itself, only those an invalidated
-//    area may have changed (upload.h), all of a repaint in one go;
+//    (compositor.h: XWayland, or a compositing manager running), a
+//    borderless form's X window is 32-bit, transparent outside its outline
+//    (compositors that ignore X shapes, XWayland on wlroots and weston, draw
+//    it whole), and the outline is only its input shape. Elsewhere the
+//    window has the screen's depth and the outline is its bounding shape,
+//    which goes to the server with the next repaint (PaintBegins,
+//    PaintEnded): no one ever sees a pixel inside it that is not painted
+//    yet. A compositor that comes or goes is followed: the windows are made
+//    again for it;
+//  - what the shared code invalidated waits, in the form's pixels, until the
+//    changes show; then each borderless form sends its pixels itself, only
+//    those the invalidated area may have changed (upload.h), all of a
+//    repaint in one go;
 //  - picture boxes have no widget: the top-level window paints them;
-//  - the timers, modal forms, message box and text are the shared piece of
-//    both backends on Qt (qt_driver.h); the nested loops of a drag and the
-//    pop-up menu are Qt's event loop run from inside the handler that asked;
+//  - the nested loops of a drag and the pop-up menu are Qt's event loop run
+//    from inside the handler that asked;
 //  - the program's screen is the primary monitor: its top-left corner is the
 //    program's (0, 0), its work area the one no panel on it takes
-//    (work_area.h).
-//    Whatever Qt or the X server says of the monitors, their places or the
-//    panels, the backend reads the screen again at the next turn of the
-//    event loop and, when the program's screen changed, puts the windows
-//    where their records say on it and tells the program
-//    (shared::ScreenChanged).
+//    (work_area.h). Whatever Qt or the X server says of the monitors, their
+//    places or the panels, the backend reads the screen again at the next
+//    turn of the event loop and, when it changed, follows it (the shared
+//    driver's FollowScreen).
 #pragma once
 
 #include <QPoint>
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
-#include <QWidget>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/qt/backend_entry.h"
@@ -51,6 +52,7 @@
 
 class QMouseEvent;
 class QScreen;
+class QWidget;
 
 namespace platform::x11 {
 
@@ -73,8 +75,6 @@ class Backend final : public qt::QtDriver {
   Rect FrameExtents(const Window& w) override;
 
   // --------------------------------------------------------------- windows
-  void Created(Window& w) override;
-  void Destroyed(Window& w) override;
   void VisibilityChanged(Window& w) override;
   void CaptionChanged(Window& w) override;
 
@@ -93,8 +93,10 @@ class Backend final : public qt::QtDriver {
   void PaintEnded(HWND window);
 
  protected:
+  std::unique_ptr<qt::TopLevel> NewTopLevel() override;
+  void TakeDown(Window& w, qt::TopLevel& top) override;
   void FlushConnection() override;
-  void ShowChanges() override;
+  void SendChanges() override;
   void ShowDialog(Window& w, bool modal) override { ShowWidget(w, modal); }
   void ApplyView(Window& w) override;
   void RepaintTopLevel(const Window& w, QRect area) override;
@@ -118,48 +120,45 @@ class Backend final : public qt::QtDriver {
   // Reads the screen again and follows it: at the next turn of the event
   // loop, once for a burst of notices.
   void ScreenMayHaveChanged() { screen_check_.start(); }
-  void FollowScreen();
+  void CheckScreen();
   void WatchScreen(QScreen* screen);
   // The desktop's logical pixels to the program's, and back.
   QPoint ToProgram(QPoint desktop) const { return desktop - screen_.monitor.topLeft(); }
   QPoint ToDesktop(QPoint program) const { return program + screen_.monitor.topLeft(); }
 
-  // The backend's side of a top-level window (Window::backend_data).
-  struct Native {
-    QPointer<QWidget> widget;  // made when the window is first shown
-    // The part of the form the widget shows, in the form's own pixels.
-    QRect view;
+  // A borderless form's widget and the shapes its X window has.
+  struct FormWindow {
+    QPointer<FormWidget> widget;  // made when the form is first shown
     Shape shape;     // what the widget's X window was last given
     WId shaped = 0;  // the X window that got it
     bool input_only = false;  // as its input shape only (SendShape)
     Shape target;    // the outline's, sent with the next repaint
   };
-  struct DragState {
-    HWND window;
-    QPoint pointer;  // where the pointer was at the last move followed
-    bool released = false;
+  // The backend's side of a top-level window: a dialog's widget (in
+  // TopLevel), or a borderless form's.
+  struct Native : qt::TopLevel {
+    FormWindow form;
   };
-  static Native* NativeOf(const Window& w) { return static_cast<Native*>(w.backend_data); }
+  static Native* NativeOf(const Window& w) { return static_cast<Native*>(TopLevelOf(w)); }
+  static QWidget* WidgetOf(const Native& native);
   QWidget* EnsureWidget(Window& w);
   // Gives the widget `shape`, in the order described above.
-  void Reshape(Native& native, QWidget& widget, Shape shape, bool moved_in_form);
-  void SendShape(Native& native, QWidget& widget, const Shape& shape);
+  void Reshape(const Window& w, Native& native, QWidget& widget, Shape shape, bool moved_in_form);
+  void SendShape(FormWindow& form, QWidget& widget, const Shape& shape);
   // A compositor came or went: the outlines go as the other kind of shape.
   void CompositorChanged();
   void ShowWidget(Window& w, bool modal);
-  void FollowDrag(QPoint pointer);
   void RememberFrame(const QWidget& dialog);
 
-  // A borderless form's repaint waits until the program is done changing
-  // (ShowChanges, or the event loop about to wait) and then paints at once:
-  // Qt's own update would post a request and wake the loop once more for it.
-  void Update(QWidget& widget, const QRegion& area);
+  // A borderless form's repaint waits, in the form's pixels, until the
+  // program is done changing (SendChanges) and then paints at once in the
+  // part of it that its window shows: Qt's own update would post a request
+  // and wake the loop once more for it.
   void PaintPending();
 
-  std::vector<std::pair<QPointer<QWidget>, QRegion>> pending_;
+  std::vector<std::pair<HWND, QRegion>> pending_;
   GameScreen screen_;
   QTimer screen_check_;
-  std::optional<DragState> drag_;
   QPoint last_pointer_;  // of the last mouse event that reached a window
   QPoint left_pressed_at_;  // where the left button last went down on a window
   Rect dialog_frame_;    // what the window manager last put around a dialog
