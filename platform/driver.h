@@ -15,9 +15,11 @@
 //    points at the end of this header.
 //
 // A backend fills in Driver and provides ActiveDriver() and RunProgram()
-// (system.h). Everything runs on one thread; a notification may arrive while
-// the backend is inside one of its own loops (DoEvents, DragWindow, RunModal,
-// PopupMenu), because event handlers run there.
+// (system.h): sim/ and win32/ each for itself; on Linux the launcher
+// (launcher/) for the desktop backend it picks, x11/ or wayland/, both on
+// what qt/ shares. Everything runs on one thread; a notification may
+// arrive while the backend is inside one of its own loops (DoEvents,
+// DragWindow, RunModal, PopupMenu), because event handlers run there.
 //
 // Rules every backend keeps:
 //  - Records are only read in a notification, never kept beyond Destroyed.

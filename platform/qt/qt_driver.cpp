@@ -35,7 +35,7 @@ namespace {
 // The twips of a pixel of the program's screen: 15, as on a screen of 96
 // dots per inch, whatever the desktop's scaling. The scene keeps the sizes
 // it was made in, and is shown at the whole-number scale the desktop asks
-// for (RunProgram), each pixel a square block.
+// for (launcher/program.cpp), each pixel a square block.
 constexpr float kTwipsPerPixel = 15;
 
 int16_t ButtonCode(Qt::MouseButton button) {
@@ -92,13 +92,9 @@ QtDriver::~QtDriver() = default;
 
 // ------------------------------------------------------------------ screen
 
-float QtDriver::TwipsPerPixelX() {
-  return kTwipsPerPixel;
-}
+float QtDriver::TwipsPerPixelX() { return kTwipsPerPixel; }
 
-float QtDriver::TwipsPerPixelY() {
-  return kTwipsPerPixel;
-}
+float QtDriver::TwipsPerPixelY() { return kTwipsPerPixel; }
 
 // ----------------------------------------------------------------- windows
 
@@ -204,9 +200,7 @@ QRect QtDriver::SizeOf(const Window& w) {
 
 // -------------------------------------------------------------------- text
 
-int QtDriver::TextWidthPixels(const Font& font, std::string_view text) {
-  return qt::TextWidthPixels(font, text);
-}
+int QtDriver::TextWidthPixels(const Font& font, std::string_view text) { return qt::TextWidthPixels(font, text); }
 
 Rect QtDriver::DrawText(Window& w, const Font& font, std::string_view text, int x, int y, uint32_t pixel) {
   return qt::DrawText(w, font, text, x, y, pixel);
@@ -288,9 +282,7 @@ void QtDriver::DeliverWidgetMouse(HWND window, shared::MouseEvent kind, const QM
 
 // ------------------------------------------------------------- application
 
-std::string QtDriver::ExecutablePath() {
-  return RunningExecutable();
-}
+std::string QtDriver::ExecutablePath() { return RunningExecutable(); }
 
 uint32_t QtDriver::RandomSeed() {
   auto now = std::chrono::system_clock::now().time_since_epoch();

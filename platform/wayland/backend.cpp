@@ -68,17 +68,11 @@ Backend::~Backend() {
 
 // ------------------------------------------------------------------ screen
 
-int Backend::ScreenWidthPixels() {
-  return display_->usable_width();
-}
+int Backend::ScreenWidthPixels() { return display_->usable_width(); }
 
-int Backend::ScreenHeightPixels() {
-  return display_->usable_height();
-}
+int Backend::ScreenHeightPixels() { return display_->usable_height(); }
 
-int Backend::WorkAreaHeightPixels() {
-  return display_->usable_height();
-}
+int Backend::WorkAreaHeightPixels() { return display_->usable_height(); }
 
 // A Wayland client learns where the pointer is only while it is over one of
 // its surfaces: the last place it was seen.
@@ -90,9 +84,7 @@ bool Backend::CursorPos(POINT* p) {
 
 // The compositor draws a dialog's frame and places it; the client never
 // learns where.
-Rect Backend::FrameExtents(const Window&) {
-  return {};
-}
+Rect Backend::FrameExtents(const Window&) { return {}; }
 
 // ----------------------------------------------------------------- windows
 
