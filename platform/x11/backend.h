@@ -60,7 +60,7 @@ namespace platform::x11 {
 // answers (or Qt is to start on a platform the user named).
 extern const qt::BackendEntry kEntry;
 
-class Backend final : public qt::QtDriver {
+class Backend final : public qt::QtDriver, public FormHost {
  public:
   Backend();
   ~Backend() override;
@@ -83,14 +83,11 @@ class Backend final : public qt::QtDriver {
   MenuItem* PopupMenu(MenuItem& menu, Window& owner) override;
 
   // ------------------------------------------------------ from the widgets
-  // `origin` is the pixel of the form at the widget's top-left corner.
   void MouseInput(HWND window, shared::MouseEvent kind, const QMouseEvent& event, QPoint origin) override;
   // The first frame re-centres a dialog that was centred without it.
   void DialogMoved(HWND window, QPoint client) override;
-  // Around a borderless form's repaint: a new outline waiting for it goes
-  // to the server with it. PaintEnded is called when PaintBegins said true.
-  bool PaintBegins(HWND window);
-  void PaintEnded(HWND window);
+  bool PaintBegins(HWND window) override;
+  void PaintEnded(HWND window) override;
 
  protected:
   std::unique_ptr<qt::TopLevel> NewTopLevel() override;

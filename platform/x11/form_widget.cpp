@@ -10,7 +10,6 @@
 
 #include "platform/qt/convert.h"
 #include "platform/qt/paint.h"
-#include "platform/x11/backend.h"
 #include "platform/x11/connection.h"
 #include "platform/x11/pixels.h"
 
@@ -37,10 +36,10 @@ QRegion OutlineIn(const Window& w, const QRect& area) {
 
 }  // namespace
 
-FormWidget::FormWidget(Backend& backend, HWND window, bool alpha)
+FormWidget::FormWidget(FormHost& host, HWND window, bool alpha)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::Tool | Qt::X11BypassWindowManagerHint |
                            Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
-      backend_(backend),
+      host_(host),
       window_(window),
       alpha_(alpha),
       sends_pixels_(WindowsTakeWords()) {
@@ -76,11 +75,11 @@ bool FormWidget::event(QEvent* event) {
   // inside the update). What was sent goes to the server together: the
   // new outline, if any, before the pixels inside it.
   painting_ = true;
-  const bool reshaping = type == QEvent::UpdateRequest && window_ != 0 && backend_.PaintBegins(window_);
+  const bool reshaping = type == QEvent::UpdateRequest && window_ != 0 && host_.PaintBegins(window_);
   const bool handled = QWidget::event(event);
   painting_ = false;
   if (reshaping)
-    backend_.PaintEnded(window_);
+    host_.PaintEnded(window_);
   else
     FlushX();
   return handled;
@@ -132,15 +131,15 @@ bool FormWidget::nativeEvent(const QByteArray& type, void* message, qintptr* res
 }
 
 void FormWidget::mousePressEvent(QMouseEvent* event) {
-  backend_.MouseInput(window_, shared::MouseEvent::Down, *event, origin_);
+  host_.MouseInput(window_, shared::MouseEvent::Down, *event, origin_);
 }
 
 void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
-  backend_.MouseInput(window_, shared::MouseEvent::Up, *event, origin_);
+  host_.MouseInput(window_, shared::MouseEvent::Up, *event, origin_);
 }
 
 void FormWidget::mouseMoveEvent(QMouseEvent* event) {
-  backend_.MouseInput(window_, shared::MouseEvent::Move, *event, origin_);
+  host_.MouseInput(window_, shared::MouseEvent::Move, *event, origin_);
 }
 
 }  // namespace platform::x11

@@ -25,11 +25,23 @@ class QMouseEvent;
 
 namespace platform::x11 {
 
-class Backend;
+// What a form widget calls back: the backend that shows it (backend.h).
+class FormHost {
+ public:
+  // `origin` is the pixel of the form at the widget's top-left corner.
+  virtual void MouseInput(HWND window, shared::MouseEvent kind, const QMouseEvent& event, QPoint origin) = 0;
+  // Around a repaint: a new outline waiting for it goes to the server with
+  // it. PaintEnded is called when PaintBegins said true.
+  virtual bool PaintBegins(HWND window) = 0;
+  virtual void PaintEnded(HWND window) = 0;
+
+ protected:
+  ~FormHost() = default;
+};
 
 class FormWidget : public QWidget {
  public:
-  FormWidget(Backend& backend, HWND window, bool alpha);
+  FormWidget(FormHost& host, HWND window, bool alpha);
   // The record went; events that still arrive find nothing.
   void Detach() { window_ = 0; }
   // The pixel of the form at the widget's top-left corner: the widget may
@@ -54,7 +66,7 @@ class FormWidget : public QWidget {
  private:
   int Ratio() const;
 
-  Backend& backend_;
+  FormHost& host_;
   HWND window_;
   QPoint origin_;
   const bool alpha_;
