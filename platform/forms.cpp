@@ -70,18 +70,9 @@ bool SameName(std::string_view a, std::string_view b) {
 
 Rect WholeImage(const Window& w) { return {0, 0, w.image.Width(), w.image.Height()}; }
 
-Rect CutToImage(const Window& w, Rect r) {
-  r.left = std::max(r.left, 0);
-  r.top = std::max(r.top, 0);
-  r.right = std::min(r.right, w.image.Width());
-  r.bottom = std::min(r.bottom, w.image.Height());
-  if (r.right <= r.left || r.bottom <= r.top) return {};
-  return r;
-}
-
 void Invalidate(Window& w, const Rect& r) {
-  Rect cut = CutToImage(w, r);
-  if (cut.right > cut.left) ActiveDriver().Invalidated(w, cut);
+  Rect cut = CutRect(r, WholeImage(w));
+  if (!IsEmptyRect(cut)) ActiveDriver().Invalidated(w, cut);
 }
 
 const Region* ClipOf(const Window& w) { return w.clipped ? &w.clip : nullptr; }

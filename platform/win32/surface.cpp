@@ -53,12 +53,7 @@ void FreeSurface(Native& native) {
   native.bits = nullptr;
 }
 
-Rect CutToImage(const Window& w, const Rect& box) {
-  Rect cut{std::max(box.left, 0), std::max(box.top, 0), std::min(box.right, w.image.Width()),
-           std::min(box.bottom, w.image.Height())};
-  if (cut.right <= cut.left || cut.bottom <= cut.top) return {};
-  return cut;
-}
+Rect CutToImage(const Window& w, const Rect& box) { return CutRect(box, {0, 0, w.image.Width(), w.image.Height()}); }
 
 namespace {
 
