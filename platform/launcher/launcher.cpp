@@ -25,9 +25,11 @@ Choice Choose(const std::vector<const qt::BackendEntry*>& backends, std::string_
     }
     return {nullptr, "SEESAW_BACKEND is " + names + ", not '" + std::string(named) + "'", 2};
   }
+  // None available: the last reason given says why.
   for (const qt::BackendEntry* backend : backends) {
-    choice.error.clear();
-    if (backend->available(false, &choice.error)) return {backend, "", 0};
+    std::string why;
+    if (backend->available(false, &why)) return {backend, "", 0};
+    if (!why.empty()) choice.error = why;
   }
   choice.status = 1;
   return choice;

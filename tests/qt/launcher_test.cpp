@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -25,12 +26,13 @@ struct Asked {
 };
 std::vector<Asked> g_asked;
 bool g_available[3];
+bool g_third_says_why = true;
 
 template <int I>
 bool Available(bool named, std::string* why) {
   static const char* const names[] = {"first", "second", "third"};
   g_asked.push_back({names[I], named});
-  if (!g_available[I]) *why = std::string(names[I]) + " cannot play here";
+  if (!g_available[I] && (I != 2 || g_third_says_why)) *why = std::string(names[I]) + " cannot play here";
   return g_available[I];
 }
 
@@ -44,25 +46,30 @@ TEST(Launcher, AsksTheBackendsInOrderOrOnlyTheOneNamed) {
     const char* what;
     const char* named;
     bool available[3];
+    bool third_says_why;
     const BackendEntry* chosen;
     std::vector<std::string> asked;  // in order
     std::string error;
     int status;
   } cases[] = {
-      {"the first available", "", {false, true, true}, &kSecond, {"first", "second"}, "", 0},
-      {"the first one, if it can", "", {true, true, true}, &kFirst, {"first"}, "", 0},
-      {"none available: the last one's reason", "", {false, false, false}, nullptr, {"first", "second", "third"},
-       "third cannot play here", 1},
-      {"the one named, though an earlier one could", "third", {true, true, true}, &kThird, {"third"}, "", 0},
-      {"the one named cannot: no other is tried", "second", {true, false, true}, nullptr, {"second"},
+      {"the first available", "", {false, true, true}, true, &kSecond, {"first", "second"}, "", 0},
+      {"the first one, if it can", "", {true, true, true}, true, &kFirst, {"first"}, "", 0},
+      {"none available: the last one's reason", "", {false, false, false}, true, nullptr,
+       {"first", "second", "third"}, "third cannot play here", 1},
+      // As Wayland's says nothing where no session of its own is set.
+      {"none available, the last without a reason: the one before it", "", {false, false, false}, false, nullptr,
+       {"first", "second", "third"}, "second cannot play here", 1},
+      {"the one named, though an earlier one could", "third", {true, true, true}, true, &kThird, {"third"}, "", 0},
+      {"the one named cannot: no other is tried", "second", {true, false, true}, true, nullptr, {"second"},
        "second cannot play here", 1},
-      {"a name no backend has", "fourth", {true, true, true}, nullptr, {},
+      {"a name no backend has", "fourth", {true, true, true}, true, nullptr, {},
        "SEESAW_BACKEND is first or second or third, not 'fourth'", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     g_asked.clear();
     std::copy(std::begin(c.available), std::end(c.available), g_available);
+    g_third_says_why = c.third_says_why;
     const Choice choice = Choose(kStandIns, c.named);
     EXPECT_EQ(choice.backend, c.chosen);
     EXPECT_EQ(choice.error, c.error);
