@@ -11,13 +11,15 @@
 //    below.
 //  - A backend shows the records on its window system, measures and draws
 //    text, and feeds time and input back: it fires timers (Timer::Fire), and
-//    hands pointer input and window-system requests to the detail:: entry
+//    hands pointer input and window-system requests to the shared:: entry
 //    points at the end of this header.
 //
 // A backend fills in Driver and provides ActiveDriver() and RunProgram()
-// (system.h). Everything runs on one thread; a notification may arrive while
-// the backend is inside one of its own loops (DoEvents, DragWindow, RunModal,
-// PopupMenu), because event handlers run there.
+// (system.h): sim/ and win32/ each for itself; on Linux the launcher
+// (launcher/) for the desktop backend it picks, x11/ or wayland/, both on
+// what qt/ shares. Everything runs on one thread; a notification may
+// arrive while the backend is inside one of its own loops (DoEvents,
+// DragWindow, RunModal, PopupMenu), because event handlers run there.
 //
 // The Windows build has a second seam besides this table: three services
 // keep their headers but have the system do their work (the list is in
@@ -30,7 +32,7 @@
 //  - Records are only read in a notification, never kept beyond Destroyed.
 //    A handler that runs inside a backend loop can unload any form, its own
 //    included, so after running one a backend finds its windows again by
-//    handle (detail::WindowFromHandle) instead of holding on to a Window*.
+//    handle (shared::WindowFromHandle) instead of holding on to a Window*.
 //  - Rectangles are half-open (right and bottom exclusive), in pixels.
 //  - A window is shown only while `visible`; an outline never parks a window
 //    off-screen.
@@ -38,7 +40,7 @@
 //    box also within what shows of its container). Every drawing call goes
 //    into the image, whatever auto_redraw says, so a backend paints from the
 //    image alone and never asks the program to repaint.
-//  - A move the backend made itself (detail::WindowMovedByUser) brings no
+//  - A move the backend made itself (shared::WindowMovedByUser) brings no
 //    Placed back.
 //  - Every text the user reads (a menu item, a dialog's caption and labels,
 //    a message box) is shown through Shown (language.h), in the user's
@@ -131,10 +133,14 @@ class Driver {
   virtual void Created(Window& w) = 0;
   virtual void Destroyed(Window& w) = 0;
   // Position or size changed (the image has the new size already), or a
-  // picture box moved to another container.
+  // picture box moved to another container. Placed and OutlineChanged may
+  // come many times over in one handler (a canvas sets its left, top,
+  // width, height and outline one by one): a backend may only mark the
+  // window and apply what changed once, when the changes show (the Qt
+  // backends do, qt/qt_driver.h).
   virtual void Placed(Window& w) = 0;
   // Shown or hidden. A top-level window being shown has just been put on top
-  // of the stacking order (detail::StackingOrder).
+  // of the stacking order (shared::StackingOrder).
   virtual void VisibilityChanged(Window& w) = 0;
   virtual void OutlineChanged(Window& w) = 0;  // w.outline replaced (maybe by 0)
   // Asked before a window is given a new outline: when it is refused,
@@ -170,7 +176,7 @@ class Driver {
   virtual void TimerDestroyed(Timer& t) = 0;
   // Moves w with the pointer until the left button is released, timers
   // firing meanwhile; returns at once when the left button is not held. The
-  // backend reports each new place with detail::WindowMovedByUser.
+  // backend reports each new place with shared::WindowMovedByUser.
   virtual void DragWindow(Window& w) = 0;
   // Shows the items of `menu` at the pointer over `owner`; returns the item
   // chosen, or nullptr when dismissed. The caller runs its handler.
@@ -194,12 +200,16 @@ class Driver {
   virtual std::optional<float> ScriptedRandom() { return std::nullopt; }
 };
 
-// The backend linked into this program. Throws std::logic_error when the
-// backend has nothing to run on (the simulated desktop before a Desktop is
-// made).
+// The backend linked into this program. Every call of the shared code into
+// the driver goes through it, so a backend may note there that the program
+// asked for something (the Qt backends hold back quiet ticks by it). Throws
+// std::logic_error when the backend has nothing to run on (the simulated
+// desktop before a Desktop is made).
 Driver& ActiveDriver();
 
-namespace detail {
+// What the shared code offers the backends: the entry points for input and
+// window-system events, and the records and their stacking order.
+namespace shared {
 // Input and window-system events the backend hands to the shared code.
 // Positions are pixels from the window's client-area corner. Mouse input for
 // a picture box is swallowed (picture boxes have no handlers).
@@ -212,9 +222,10 @@ void WindowMovedByUser(HWND window, int x, int y);
 void CloseRequested(HWND window, int16_t unload_mode);
 // The program's screen changed: the primary monitor's place or size, or its
 // work area. The backend calls it from its event handling (any of its loops)
-// once its screen operations give the new values and its windows stand
-// where their records put them on the new screen; a burst of changes may
-// come as one call. The loaded forms' SysInfo controls hear it, each once;
+// once its screen operations give the new values, its windows standing (or
+// marked to stand, with the changes the program makes in answer) where
+// their records put them on the new screen; a burst of changes may come as
+// one call. The loaded forms' SysInfo controls hear it, each once;
 // a change reported while they are still handling one is handed on when
 // they are done.
 void ScreenChanged();
@@ -229,6 +240,6 @@ void ResetWindows();
 // Puts the application's title and the random generator back to how a
 // program starts.
 void ResetSystem();
-}  // namespace detail
+}  // namespace shared
 
 }  // namespace platform

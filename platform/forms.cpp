@@ -190,6 +190,10 @@ struct FormsAccess {
   }
 };
 
+}  // namespace detail
+
+namespace shared {
+
 void DeliverMouse(HWND window, MouseEvent kind, int16_t button, int16_t shift, int x, int y) {
   Window* w = WindowFromHandle(window);
   if (!w || w->kind == Window::Kind::Child) return;
@@ -235,10 +239,10 @@ std::vector<Window*> StackingOrder() { return TheRegistry().stacking; }
 
 void ResetWindows() {
   std::vector<Form*> loaded = TheRegistry().forms;
-  for (Form* form : loaded) FormsAccess::TearDown(*form);
+  for (Form* form : loaded) detail::FormsAccess::TearDown(*form);
 }
 
-}  // namespace detail
+}  // namespace shared
 
 using detail::FormsAccess;
 
@@ -338,13 +342,10 @@ void Target::SetBackColor(COLORREF c) {
   Invalidate(w, WholeImage(w));
 }
 
-COLORREF Target::ForeColor() { return NativeWindow().fore_color; }
 void Target::SetForeColor(COLORREF c) { NativeWindow().fore_color = c & 0xFFFFFFu; }
 const Font& Target::GetFont() { return NativeWindow().font; }
 void Target::SetFontName(std::string name) { NativeWindow().font.name = std::move(name); }
 void Target::SetFontSize(float points) { NativeWindow().font.size = points; }
-void Target::SetFontBold(bool bold) { NativeWindow().font.bold = bold; }
-int Target::BorderStyle() { return NativeWindow().border_style; }
 void Target::SetBorderStyle(int style) { NativeWindow().border_style = style; }
 void Target::SetAppearance(int appearance) { NativeWindow().appearance = appearance; }
 const std::string& Target::Tag() { return NativeWindow().tag; }

@@ -114,13 +114,10 @@ class Target {
   void SetAutoRedraw(bool v);
   COLORREF BackColor();
   void SetBackColor(COLORREF c);  // also clears the image to the new colour
-  COLORREF ForeColor();
   void SetForeColor(COLORREF c);
   const Font& GetFont();
   void SetFontName(std::string name);
   void SetFontSize(float points);
-  void SetFontBold(bool bold);
-  int BorderStyle();
   void SetBorderStyle(int style);
   void SetAppearance(int appearance);
 
@@ -135,7 +132,7 @@ class Target {
   float CurrentY();
   void SetCurrentX(float v);
   void SetCurrentY(float v);
-  void Print(std::string_view text);  // at CurrentX, CurrentY in font and ForeColor
+  void Print(std::string_view text);  // at CurrentX, CurrentY, in its font and fore colour
   float TextWidth(std::string_view text);
   // The picture at its own size with its top-left corner at (x, y), within
   // the surface's clip region.
@@ -307,7 +304,6 @@ class Image : public Control {
         int index = -1);
   const Geometry& Place() const { return place_; }
   const Picture* GetPicture() const { return picture_; }
-  void SetPicture(const Picture* picture) { picture_ = picture; }
 
  private:
   Geometry place_;

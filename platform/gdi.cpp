@@ -18,7 +18,7 @@ void InvalidateBox(Window& w, const Rect& box) {
 }  // namespace
 
 int SetWindowRgn(HWND window, HRGN region, bool redraw) {
-  Window* w = detail::WindowFromHandle(window);
+  Window* w = shared::WindowFromHandle(window);
   if (!w) return 0;
   if (region != 0 && !detail::RegionFromHandle(region)) return 0;
   if (!ActiveDriver().TakesOutline(*w)) return 0;
@@ -27,7 +27,7 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw) {
 }
 
 int GetWindowRgn(HWND window, HRGN dest) {
-  Window* w = detail::WindowFromHandle(window);
+  Window* w = shared::WindowFromHandle(window);
   if (!w || w->outline == 0) return ERROR;
   Region* outline = detail::RegionFromHandle(w->outline);
   Region* target = detail::RegionFromHandle(dest);
@@ -37,7 +37,7 @@ int GetWindowRgn(HWND window, HRGN dest) {
 }
 
 int SelectClipRgn(HDC surface, HRGN region) {
-  Window* w = detail::WindowFromSurface(surface);
+  Window* w = shared::WindowFromSurface(surface);
   if (!w) return ERROR;
   if (region == 0) {
     w->clipped = false;
@@ -52,7 +52,7 @@ int SelectClipRgn(HDC surface, HRGN region) {
 }
 
 bool FillRgn(HDC surface, HRGN region, HBRUSH brush) {
-  Window* w = detail::WindowFromSurface(surface);
+  Window* w = shared::WindowFromSurface(surface);
   Region* area = detail::RegionFromHandle(region);
   COLORREF colour = 0;
   if (!w || !area || !GetBrushColor(brush, &colour)) return false;
@@ -63,8 +63,8 @@ bool FillRgn(HDC surface, HRGN region, HBRUSH brush) {
 
 bool BitBlt(HDC dest, int32_t x, int32_t y, int32_t w, int32_t h, HDC src, int32_t sx,
             int32_t sy, uint32_t rop) {
-  Window* to = detail::WindowFromSurface(dest);
-  Window* from = detail::WindowFromSurface(src);
+  Window* to = shared::WindowFromSurface(dest);
+  Window* from = shared::WindowFromSurface(src);
   if (!to || !from || rop != SRCCOPY) return false;
   if (w <= 0 || h <= 0) return true;
   to->image.Copy(from->image, sx, sy, w, h, x, y, to->clipped ? &to->clip : nullptr);

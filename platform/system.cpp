@@ -62,7 +62,7 @@ void DoEvents() { ActiveDriver().DoEvents(); }
 void Sleep(uint32_t ms) { ActiveDriver().Sleep(ms); }
 
 void DragWindow(HWND window) {
-  if (Window* w = detail::WindowFromHandle(window)) ActiveDriver().DragWindow(*w);
+  if (Window* w = shared::WindowFromHandle(window)) ActiveDriver().DragWindow(*w);
 }
 
 void MsgBox(std::string_view text, std::string_view title) { ActiveDriver().MsgBox(Shown(text), Shown(title)); }
@@ -125,7 +125,7 @@ float Rnd() {
   return static_cast<float>(NextRandom() >> 40) * (1.0f / 16777216.0f);
 }
 
-namespace detail {
+namespace shared {
 
 void ResetSystem() { State() = ProgramState(); }
 
@@ -151,6 +151,6 @@ void ScreenChanged() {
   } while (state.screen_changed_again);
 }
 
-}  // namespace detail
+}  // namespace shared
 
 }  // namespace platform

@@ -1,13 +1,15 @@
-// Positions, rectangles and regions between the platform's types and Qt's.
-// Internal to platform/qt/ and platform/wayland/.
+// Positions, rectangles, regions and images between the platform's types
+// and Qt's, for both backends on Qt.
 #pragma once
 
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
 #include <cmath>
 #include <vector>
 
+#include "platform/raster.h"
 #include "platform/region_engine.h"
 
 namespace platform::qt {
@@ -32,5 +34,11 @@ inline QRegion ToQRegion(const std::vector<Rect>& canonical) {
 }
 
 inline QRegion ToQRegion(const Region& region) { return ToQRegion(region.Rects()); }
+
+// The raster as it is, without a copy; it must outlive the image.
+inline QImage ToQImage(const Raster& raster) {
+  return QImage(reinterpret_cast<const uchar*>(raster.Data()), raster.Width(), raster.Height(),
+                raster.Width() * 4, QImage::Format_RGB32);
+}
 
 }  // namespace platform::qt

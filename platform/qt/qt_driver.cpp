@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -34,7 +35,7 @@ namespace {
 // The twips of a pixel of the program's screen: 15, as on a screen of 96
 // dots per inch, whatever the desktop's scaling. The scene keeps the sizes
 // it was made in, and is shown at the whole-number scale the desktop asks
-// for (RunProgram), each pixel a square block.
+// for (launcher/program.cpp), each pixel a square block.
 constexpr float kTwipsPerPixel = 15;
 
 int16_t ButtonCode(Qt::MouseButton button) {
@@ -82,40 +83,99 @@ QtDriver::QtDriver()
   wake_.setSingleShot(true);
   wake_.setTimerType(Qt::PreciseTimer);
   QObject::connect(&wake_, &QTimer::timeout, [this] { timers_.Woken(); });
+  // What changed shows before Qt's loop waits.
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &wake_,
+                   [this] { ShowChanges(); });
 }
 
 QtDriver::~QtDriver() = default;
 
 // ------------------------------------------------------------------ screen
 
-float QtDriver::TwipsPerPixelX() {
-  timers_.NoteEffect();
-  return kTwipsPerPixel;
-}
+float QtDriver::TwipsPerPixelX() { return kTwipsPerPixel; }
 
-float QtDriver::TwipsPerPixelY() {
-  timers_.NoteEffect();
-  return kTwipsPerPixel;
-}
+float QtDriver::TwipsPerPixelY() { return kTwipsPerPixel; }
 
 // ----------------------------------------------------------------- windows
 
-void QtDriver::Placed(Window& w) {
-  timers_.NoteEffect();
+void QtDriver::Created(Window& w) {
+  if (w.kind != Window::Kind::Child) w.backend_data = NewTopLevel().release();
+}
+
+void QtDriver::Destroyed(Window& w) {
   if (w.kind == Window::Kind::Child) return RepaintContainer(w);
-  ApplyView(w);
+  EndModalRuns(w.hwnd);
+  std::erase(marked_, w.hwnd);
+  std::unique_ptr<TopLevel> top(TopLevelOf(w));
+  w.backend_data = nullptr;
+  if (top) TakeDown(w, *top);
+}
+
+void QtDriver::Placed(Window& w) {
+  if (w.kind == Window::Kind::Child) return RepaintContainer(w);
+  Mark(w);
 }
 
 void QtDriver::OutlineChanged(Window& w) {
-  timers_.NoteEffect();
   // What a picture box shows changes only inside its own rectangle.
   if (w.kind == Window::Kind::Child) return Repaint(w, SizeOf(w));
+  Mark(w);
+}
+
+void QtDriver::Invalidated(Window& w, const Rect& pixels) { Repaint(w, ToQRect(pixels)); }
+
+void QtDriver::Mark(const Window& w) {
+  if (std::find(marked_.begin(), marked_.end(), w.hwnd) == marked_.end()) marked_.push_back(w.hwnd);
+}
+
+void QtDriver::ApplyMarkedView(Window& w) {
+  auto it = std::find(marked_.begin(), marked_.end(), w.hwnd);
+  if (it == marked_.end()) return;
+  marked_.erase(it);
   ApplyView(w);
 }
 
-void QtDriver::Invalidated(Window& w, const Rect& pixels) {
-  timers_.NoteEffect();
-  Repaint(w, ToQRect(pixels));
+void QtDriver::ShowChanges() {
+  // Taken off the list before each is applied: the records are found again
+  // by handle, and one may have gone meanwhile.
+  while (!marked_.empty()) {
+    const HWND window = marked_.front();
+    marked_.erase(marked_.begin());
+    if (Window* w = shared::WindowFromHandle(window)) ApplyView(*w);
+  }
+  SendChanges();
+}
+
+void QtDriver::FollowScreen(bool program_screen_changed) {
+  for (Window* w : shared::StackingOrder()) Mark(*w);
+  if (!program_screen_changed) return;
+  timers_.ProgramEntered();
+  shared::ScreenChanged();
+}
+
+void QtDriver::StartDrag(HWND window, QPoint pressed_at, QPoint pointer) {
+  drag_ = DragState{window, pressed_at};
+  FollowDrag(pointer);
+}
+
+void QtDriver::FollowDrag(QPoint pointer) {
+  const QPoint delta = pointer - drag_->pointer;
+  drag_->pointer = pointer;
+  Window* w = shared::WindowFromHandle(drag_->window);
+  if (!w || delta.isNull()) return;
+  const Rect r = w->PixelRect();
+  // A move the backend made itself: the record hears of it, and brings no
+  // Placed back.
+  shared::WindowMovedByUser(w->hwnd, r.left + delta.x(), r.top + delta.y());
+  Mark(*w);
+}
+
+void QtDriver::ShowDialogSoon(HWND window) {
+  QTimer::singleShot(0, &wake_, [this, window] {
+    Window* w = shared::WindowFromHandle(window);
+    TopLevel* top = w ? TopLevelOf(*w) : nullptr;
+    if (top && w->visible && (!top->dialog || !top->dialog->isVisible())) ShowDialog(*w, false);
+  });
 }
 
 void QtDriver::Repaint(const Window& w, QRect area) {
@@ -140,20 +200,15 @@ QRect QtDriver::SizeOf(const Window& w) {
 
 // -------------------------------------------------------------------- text
 
-int QtDriver::TextWidthPixels(const Font& font, std::string_view text) {
-  timers_.NoteEffect();
-  return qt::TextWidthPixels(font, text);
-}
+int QtDriver::TextWidthPixels(const Font& font, std::string_view text) { return qt::TextWidthPixels(font, text); }
 
 Rect QtDriver::DrawText(Window& w, const Font& font, std::string_view text, int x, int y, uint32_t pixel) {
-  timers_.NoteEffect();
   return qt::DrawText(w, font, text, x, y, pixel);
 }
 
 // ------------------------------------------------------------------ events
 
 void QtDriver::DoEvents() {
-  timers_.NoteEffect();
   timers_.Pumping();
   TakeOwnEvents();
   // Input, repaints and the timers that are due.
@@ -162,7 +217,6 @@ void QtDriver::DoEvents() {
 }
 
 void QtDriver::Sleep(uint32_t ms) {
-  timers_.NoteEffect();
   // What was drawn so far shows during the pause.
   ShowChanges();
   if (ms == 0)
@@ -176,7 +230,6 @@ void QtDriver::TimerChanged(Timer& t) { timers_.Changed(t); }
 void QtDriver::TimerDestroyed(Timer& t) { timers_.Destroyed(t); }
 
 void QtDriver::RunModal(Form& form) {
-  timers_.NoteEffect();
   timers_.Pumping();
   Window* w = form.ExistingWindow();
   if (!w || !w->visible) return;
@@ -196,12 +249,11 @@ void QtDriver::EndModalRuns(HWND window) {
 }
 
 bool QtDriver::IsOpen(HWND window) {
-  Window* w = detail::WindowFromHandle(window);
+  Window* w = shared::WindowFromHandle(window);
   return w && w->visible;
 }
 
 void QtDriver::MsgBox(std::string_view text, std::string_view title) {
-  timers_.NoteEffect();
   timers_.Pumping();
   QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())),
                   QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), QMessageBox::Ok);
@@ -209,7 +261,6 @@ void QtDriver::MsgBox(std::string_view text, std::string_view title) {
 }
 
 void QtDriver::End() {
-  timers_.NoteEffect();
   std::fflush(nullptr);
   FlushConnection();
 #ifdef SEESAW_LEAK_CHECK_AT_END
@@ -220,24 +271,20 @@ void QtDriver::End() {
   _exit(0);
 }
 
-void QtDriver::DeliverWidgetMouse(HWND window, detail::MouseEvent kind, const QMouseEvent& event, QPoint origin,
+void QtDriver::DeliverWidgetMouse(HWND window, shared::MouseEvent kind, const QMouseEvent& event, QPoint origin,
                                   int16_t shift) {
-  const bool move = kind == detail::MouseEvent::Move;
+  const bool move = kind == shared::MouseEvent::Move;
   const int16_t button = move ? ButtonMask(event.buttons()) : ButtonCode(event.button());
   if (!move && button == 0) return;  // other buttons
   const QPoint at = PixelAt(event.position()) + origin;
-  detail::DeliverMouse(window, kind, button, shift, at.x(), at.y());
+  shared::DeliverMouse(window, kind, button, shift, at.x(), at.y());
 }
 
 // ------------------------------------------------------------- application
 
-std::string QtDriver::ExecutablePath() {
-  timers_.NoteEffect();
-  return RunningExecutable();
-}
+std::string QtDriver::ExecutablePath() { return RunningExecutable(); }
 
 uint32_t QtDriver::RandomSeed() {
-  timers_.NoteEffect();
   auto now = std::chrono::system_clock::now().time_since_epoch();
   auto ns = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
   return static_cast<uint32_t>(ns ^ (ns >> 32));

@@ -1,5 +1,5 @@
 // Text in the forms' fonts: the fonts the game names, resolved to installed
-// ones, measured and drawn on window images. Internal to platform/qt/.
+// ones, measured and drawn on window images, for both backends on Qt.
 #pragma once
 
 #include <QFont>

@@ -34,11 +34,12 @@ void Timers::Changed(Timer& t) {
   r->running = t.Running();
   r->interval = t.Interval();
   if (r == firing_) {
-    // Its own handler: the countdown starts when the handler returns.
+    // Its own handler: the countdown starts when the handler returns, and
+    // the call is no effect of the tick.
     firing_restarted_ = true;
+    ++own_restarts_;
     return;
   }
-  NoteEffect();
   StopHolding();
   last_period_ = 0;  // a countdown restarted from outside starts a new rhythm
   r->due = now_() + milliseconds(r->interval);
@@ -101,7 +102,7 @@ void Timers::RunDue(bool catch_up) {
 }
 
 bool Timers::Fire(Record& r, Clock::time_point at, bool catch_up) {
-  const uint64_t order = r.order, effects = effects_;
+  const uint64_t order = r.order, effects = Effects();
   const uint32_t interval = r.interval;
   Record* outer = firing_;
   const bool outer_restarted = firing_restarted_;
@@ -114,7 +115,7 @@ bool Timers::Fire(Record& r, Clock::time_point at, bool catch_up) {
   firing_restarted_ = outer_restarted;
 
   Record* after = Find(order);
-  const bool quiet = effects == effects_ && after && after->running && after->interval == interval;
+  const bool quiet = effects == Effects() && after && after->running && after->interval == interval;
   // A tick caught up took no time of its own; any other restarted its
   // countdown when its handler returned.
   if (after && restarted) after->due = (catch_up && quiet ? at : now_()) + milliseconds(after->interval);

@@ -1,6 +1,6 @@
-// The program's timers on one wake-up: the backend arms a precise QTimer
-// for the time asked and calls Woken when it fires. Internal to
-// platform/qt/; plain C++, so that a test can run it on a clock of its own.
+// The program's timers on one wake-up: the driver (qt_driver.h) arms a
+// precise QTimer for the time asked and calls Woken when it fires. Plain
+// C++, so that a test can run it on a clock of its own.
 //
 // Each Timer keeps a due time of its own; the wake-up is armed for the
 // earliest. A handler that stops and restarts its own timer (the game's tick
@@ -51,8 +51,9 @@ class Timers {
   // Driver::TimerChanged and Driver::TimerDestroyed.
   void Changed(Timer& t);
   void Destroyed(Timer& t);
-  // The backend was asked for something: a tick that asks for anything is
-  // not one that can be held back.
+  // The program calls the driver, whatever for (QtDriver::Entered, on
+  // every way in): a tick that asks for anything is not one that can be
+  // held back, unless all it asked was its own timer's restart (Changed).
   void NoteEffect() { ++effects_; }
   // Program code other than a tick is about to run.
   void ProgramEntered();
@@ -81,6 +82,8 @@ class Timers {
   // Fires every timer due by now; with catch_up, each interval that passed
   // is a tick of its own, on the time it fell due.
   void RunDue(bool catch_up);
+  // What the program asked of the driver, less its ticks' own restarts.
+  uint64_t Effects() const { return effects_ - own_restarts_; }
   // Runs one tick that falls on `at`; true when it did nothing.
   bool Fire(Record& r, Clock::time_point at, bool catch_up);
   // After a tick that did something: holds the quiet ticks before the next
@@ -95,6 +98,7 @@ class Timers {
   std::vector<std::unique_ptr<Record>> records_;
   uint64_t next_order_ = 0;
   uint64_t effects_ = 0;
+  uint64_t own_restarts_ = 0;  // of effects_: the firing timer's own changes
   int quiet_ticks_ = 0;
   int last_period_ = 0;  // ticks from one that did something to the next
   std::optional<Clock::time_point> held_until_;  // while ticks are held back

@@ -2,7 +2,7 @@
 // to the form and the screen and widened to whole blocks of kViewBlock
 // pixels, so that a swaying outline rarely moves or resizes the window, and
 // the outline's rectangles inside it. The X11 and the Wayland backend both
-// show their forms so. Internal to the desktop backends; plain C++.
+// show their forms so. Plain C++.
 #pragma once
 
 #include <optional>

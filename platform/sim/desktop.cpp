@@ -165,9 +165,9 @@ class Simulator final : public Driver {
     // The window keeps the point that was grabbed under the pointer: the move
     // that started the drag carries it along too.
     auto follow = [&](POINT from, POINT to) {
-      if (Window* window = detail::WindowFromHandle(moving)) {
+      if (Window* window = shared::WindowFromHandle(moving)) {
         Rect r = window->PixelRect();
-        detail::WindowMovedByUser(moving, r.left + to.x - from.x, r.top + to.y - from.y);
+        shared::WindowMovedByUser(moving, r.left + to.x - from.x, r.top + to.y - from.y);
       }
     };
     if (pointer_.x != left_press_.x || pointer_.y != left_press_.y) follow(left_press_, pointer_);
@@ -276,7 +276,7 @@ class Simulator final : public Driver {
       fn();
     } catch (const ProgramEnded&) {
       ended_ = true;
-      detail::ResetWindows();
+      shared::ResetWindows();
     }
     return !ended_;
   }
@@ -310,7 +310,7 @@ class Simulator final : public Driver {
   // The window that takes pointer input at a screen pixel.
   Window* WindowAt(POINT p) const {
     if (ended_) return nullptr;
-    std::vector<Window*> order = detail::StackingOrder();
+    std::vector<Window*> order = shared::StackingOrder();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
       Window* w = *it;
       if (!w->visible || !WindowShape(*w).Contains(p.x, p.y)) continue;
@@ -386,7 +386,7 @@ class Simulator final : public Driver {
     config_.width = change.width;
     config_.height = change.height;
     config_.work_area_height = change.work_area_height;
-    detail::ScreenChanged();
+    shared::ScreenChanged();
   }
 
   bool AcceptsInput(const Window& w) const { return modal_.empty() || w.form == modal_.back(); }
@@ -397,15 +397,15 @@ class Simulator final : public Driver {
 
   // Mouse events for a form, relative to its client area; picture boxes
   // swallow theirs.
-  void Deliver(const Window& w, detail::MouseEvent kind, int16_t button) {
+  void Deliver(const Window& w, shared::MouseEvent kind, int16_t button) {
     if (w.kind == Window::Kind::Child) return;
     Rect client = ClientRect(w);
-    detail::DeliverMouse(w.hwnd, kind, button, 0, pointer_.x - client.left,
+    shared::DeliverMouse(w.hwnd, kind, button, 0, pointer_.x - client.left,
                          pointer_.y - client.top);
   }
 
   Window* CaptureWindow() {
-    Window* w = capture_ ? detail::WindowFromHandle(capture_) : nullptr;
+    Window* w = capture_ ? shared::WindowFromHandle(capture_) : nullptr;
     if (!w) capture_ = 0;
     return w;
   }
@@ -416,7 +416,7 @@ class Simulator final : public Driver {
     if (!target) target = WindowAt(pointer_);
     if (!target || !AcceptsInput(*target) || dialog_press_.window == target->hwnd) return;
     if (!captured && !OverClientArea(*target)) return;
-    Deliver(*target, detail::MouseEvent::Move, buttons_);
+    Deliver(*target, shared::MouseEvent::Move, buttons_);
   }
 
   void PointerPressed(int16_t button) {
@@ -434,7 +434,7 @@ class Simulator final : public Driver {
       return;
     }
     capture_ = target->hwnd;
-    Deliver(*target, detail::MouseEvent::Down, button);
+    Deliver(*target, shared::MouseEvent::Down, button);
   }
 
   void PointerReleased(int16_t button) {
@@ -450,7 +450,7 @@ class Simulator final : public Driver {
       return;
     }
     if (!captured && !OverClientArea(*target)) return;
-    Deliver(*target, detail::MouseEvent::Up, button);
+    Deliver(*target, shared::MouseEvent::Up, button);
   }
 
   bool OverClientArea(const Window& w) const {
@@ -477,7 +477,7 @@ class Simulator final : public Driver {
   void ReleaseOnDialog(const Window& dialog, const DialogPress& press) {
     if (!press.button) {
       if (Inside(CloseBoxRect(dialog), pointer_))
-        detail::CloseRequested(dialog.hwnd, vbFormControlMenu);
+        shared::CloseRequested(dialog.hwnd, vbFormControlMenu);
     } else if (ButtonAt(dialog) == press.button) {
       const_cast<CommandButton*>(press.button)->Click();
     }
@@ -504,7 +504,7 @@ class Simulator final : public Driver {
 
   void CloseBoxClicked(Form& form) {
     if (!IsOpen(form) || (!modal_.empty() && &form != modal_.back())) return;
-    detail::CloseRequested(form.ExistingWindow()->hwnd, vbFormControlMenu);
+    shared::CloseRequested(form.ExistingWindow()->hwnd, vbFormControlMenu);
   }
 
   Desktop& desktop_;
@@ -543,13 +543,13 @@ Desktop::Desktop(ScreenConfig config) {
     throw std::invalid_argument("the simulated screen needs pixels and twips per pixel");
   sim_ = std::make_unique<Simulator>(*this, std::move(config));
   g_active = sim_.get();
-  detail::ResetWindows();
+  shared::ResetWindows();
   detail::ResetObjects();
-  detail::ResetSystem();
+  shared::ResetSystem();
 }
 
 Desktop::~Desktop() {
-  detail::ResetWindows();
+  shared::ResetWindows();
   g_active = nullptr;
 }
 
@@ -621,7 +621,7 @@ void Desktop::CloseBox(Form& form) {
 
 bool Desktop::EndSession(Form& form) {
   return sim_->Run([&] {
-    if (Window* w = form.ExistingWindow()) detail::CloseRequested(w->hwnd, vbAppWindows);
+    if (Window* w = form.ExistingWindow()) shared::CloseRequested(w->hwnd, vbAppWindows);
   });
 }
 

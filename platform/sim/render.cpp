@@ -109,7 +109,7 @@ void DrawDesignedControls(Raster& screen, const Window& w, const Region& shape) 
 Raster RenderDesktop(int width, int height, bool ended) {
   Raster screen(width, height, kDesktopPixel);
   if (ended) return screen;
-  for (const Window* w : detail::StackingOrder()) {
+  for (const Window* w : shared::StackingOrder()) {
     if (!w->visible) continue;
     if (w->kind == Window::Kind::Dialog) DrawFrame(screen, *w);
     Region shape = ClientShape(*w);

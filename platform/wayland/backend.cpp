@@ -3,15 +3,15 @@
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/qt/convert.h"
+#include "platform/qt/paint.h"
 #include "platform/qt/view.h"
-#include "platform/qt/windows.h"
 #include "platform/wayland/menu.h"
 
 namespace platform::wayland {
@@ -43,23 +43,15 @@ Backend::Backend(std::unique_ptr<Display> display)
   display_->Attach([this] {
     DeliverInput();
     if (screen_changed_) {
-      // The forms stand where their records put them on the new screen;
-      // then the game hears of it and puts them where they belong there.
       screen_changed_ = false;
-      for (Window* w : detail::StackingOrder()) {
-        // Painted anew: the scale may be another.
+      // Painted anew: the scale may be another.
+      for (Window* w : shared::StackingOrder())
         if (Native* native = NativeOf(*w); native && native->surface)
           native->surface->Damage(QRect(QPoint(0, 0), native->view.size()));
-        ApplyView(*w);
-      }
-      timers_.ProgramEntered();
-      detail::ScreenChanged();
+      FollowScreen(true);
     }
-    Flush();
+    ShowChanges();
   });
-  // What changed goes out before Qt's loop sleeps.
-  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &wake_,
-                   [this] { Flush(); });
   surfaces_[stage_->surface()] = Target{};
   // Told inside the listener: the game hears of it once the events are in.
   display_->usable_area_changed = [this] { screen_changed_ = true; };
@@ -67,7 +59,7 @@ Backend::Backend(std::unique_ptr<Display> display)
 
 // The forms' surfaces go before the stage they stand on.
 Backend::~Backend() {
-  for (Window* w : detail::StackingOrder())
+  for (Window* w : shared::StackingOrder())
     if (Native* native = NativeOf(*w)) {
       native->dragged.reset();
       native->surface.reset();
@@ -76,25 +68,15 @@ Backend::~Backend() {
 
 // ------------------------------------------------------------------ screen
 
-int Backend::ScreenWidthPixels() {
-  timers_.NoteEffect();
-  return display_->usable_width();
-}
+int Backend::ScreenWidthPixels() { return display_->usable_width(); }
 
-int Backend::ScreenHeightPixels() {
-  timers_.NoteEffect();
-  return display_->usable_height();
-}
+int Backend::ScreenHeightPixels() { return display_->usable_height(); }
 
-int Backend::WorkAreaHeightPixels() {
-  timers_.NoteEffect();
-  return display_->usable_height();
-}
+int Backend::WorkAreaHeightPixels() { return display_->usable_height(); }
 
 // A Wayland client learns where the pointer is only while it is over one of
 // its surfaces: the last place it was seen.
 bool Backend::CursorPos(POINT* p) {
-  timers_.NoteEffect();
   if (!pointer_) return false;
   *p = {pointer_->x(), pointer_->y()};
   return true;
@@ -102,38 +84,25 @@ bool Backend::CursorPos(POINT* p) {
 
 // The compositor draws a dialog's frame and places it; the client never
 // learns where.
-Rect Backend::FrameExtents(const Window&) {
-  timers_.NoteEffect();
-  return {};
-}
+Rect Backend::FrameExtents(const Window&) { return {}; }
 
 // ----------------------------------------------------------------- windows
 
-void Backend::Created(Window& w) {
-  timers_.NoteEffect();
-  if (w.kind != Window::Kind::Child) w.backend_data = new Native;
-}
+std::unique_ptr<qt::TopLevel> Backend::NewTopLevel() { return std::make_unique<Native>(); }
 
-void Backend::Destroyed(Window& w) {
-  timers_.NoteEffect();
-  if (w.kind == Window::Kind::Child) return RepaintContainer(w);
-  EndModalRuns(w.hwnd);
-  Native* native = NativeOf(w);
-  if (native && native->surface) surfaces_.erase(native->surface->surface());
-  if (native && native->dragged) surfaces_.erase(native->dragged->surface());
-  if (native && native->dialog) {
-    QWidget* dialog = native->dialog;
-    if (auto* d = dynamic_cast<qt::DialogWidget*>(dialog)) d->Detach();
-    dialog->hide();
-    dialog->deleteLater();
-  }
-  delete native;
-  w.backend_data = nullptr;
-  Flush();
+void Backend::TakeDown(Window& w, qt::TopLevel& top) {
+  auto& native = static_cast<Native&>(top);
+  if (native.surface) surfaces_.erase(native.surface->surface());
+  if (native.dragged) surfaces_.erase(native.dragged->surface());
+  if (native.dialog) native.dialog->Discard();
+  // The surfaces go with the state, after this: the stage's next commit
+  // shows them gone.
+  native.dragged.reset();
+  native.surface.reset();
+  ShowChanges();
 }
 
 void Backend::VisibilityChanged(Window& w) {
-  timers_.NoteEffect();
   if (w.kind == Window::Kind::Child) return RepaintContainer(w);
   Native* native = NativeOf(w);
   if (!native) return;
@@ -143,14 +112,7 @@ void Backend::VisibilityChanged(Window& w) {
       if (native->dialog) native->dialog->hide();
       return;
     }
-    // A dialog shown modally is shown by RunModal; one shown without is
-    // shown once the handler returns.
-    HWND window = w.hwnd;
-    QTimer::singleShot(0, &wake_, [this, window] {
-      Window* shown = detail::WindowFromHandle(window);
-      if (shown && shown->visible && (!NativeOf(*shown)->dialog || !NativeOf(*shown)->dialog->isVisible()))
-        ShowDialog(*shown, false);
-    });
+    ShowDialogSoon(w.hwnd);
     return;
   }
   if (!w.visible) {
@@ -169,12 +131,11 @@ void Backend::VisibilityChanged(Window& w) {
     surfaces_[native->surface->surface()] = {w.hwnd, native->surface.get()};
     native->view = QRect();
   }
-  ApplyView(w);
-  Flush();
+  Mark(w);
+  ShowChanges();
 }
 
 void Backend::CaptionChanged(Window& w) {
-  timers_.NoteEffect();
   if (Native* native = NativeOf(w); native && native->dialog)
     native->dialog->setWindowTitle(QString::fromStdString(Shown(w.caption)));
 }
@@ -220,7 +181,7 @@ void Backend::RepaintTopLevel(const Window& w, QRect area) {
 // shows them again, each as its record says, in the stacking order.
 void Backend::RenewStage() {
   std::vector<Window*> shown;
-  for (Window* w : detail::StackingOrder()) {
+  for (Window* w : shared::StackingOrder()) {
     Native* native = NativeOf(*w);
     if (!native || !native->surface) continue;
     if (native->dragged) surfaces_.erase(native->dragged->surface());
@@ -242,11 +203,11 @@ void Backend::RenewStage() {
   }
 }
 
-void Backend::Flush() {
+void Backend::SendChanges() {
   if (flushing_) return;
   flushing_ = true;
   if (stage_->closed()) RenewStage();
-  for (Window* w : detail::StackingOrder()) {
+  for (Window* w : shared::StackingOrder()) {
     Native* native = NativeOf(*w);
     if (!native) continue;
     const QPoint origin = native->view.topLeft();
@@ -274,23 +235,16 @@ void Backend::ShowDialog(Window& w, bool modal) {
   if (!native->dialog) {
     native->dialog = new qt::DialogWidget(*this, w.hwnd, *w.form);
     native->dialog->setWindowTitle(QString::fromStdString(Shown(w.caption)));
-    ApplyView(w);
+    Mark(w);
   }
-  QWidget* dialog = native->dialog;
-  if (dialog->isVisible() && modal && dialog->windowModality() != Qt::ApplicationModal) dialog->hide();
-  if (!dialog->isVisible()) {
-    dialog->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
-    dialog->show();
-  }
-  dialog->raise();
-  dialog->activateWindow();
-  if (auto* d = dynamic_cast<qt::DialogWidget*>(dialog)) d->FocusFirstButton();
+  ApplyMarkedView(w);
+  native->dialog->Present(modal);
 }
 
 // ------------------------------------------------------------------ events
 
 void Backend::TakeOwnEvents() {
-  Flush();
+  ShowChanges();
   display_->DispatchPending();
   DeliverInput();
 }
@@ -298,7 +252,7 @@ void Backend::TakeOwnEvents() {
 Window* Backend::WindowOfSurface(wl_surface* surface) {
   auto it = surfaces_.find(surface);
   if (it == surfaces_.end()) return nullptr;
-  Window* w = detail::WindowFromHandle(it->second.window);
+  Window* w = shared::WindowFromHandle(it->second.window);
   Native* native = w ? NativeOf(*w) : nullptr;
   return native && native->surface.get() == it->second.surface ? w : nullptr;
 }
@@ -367,17 +321,20 @@ void Backend::HandlePointer(const InputEvent& e) {
   }
   // While a button is held the stage takes the pointer wherever no form
   // does, so that the release comes back to the program.
-  if (stage_->TakePointer(buttons_ != 0, display_->usable_width(), display_->usable_height())) Flush();
+  if (stage_->TakePointer(buttons_ != 0, display_->usable_width(), display_->usable_height())) ShowChanges();
   if (drag_) {
     // The drag takes the pointer; the program sees none of it.
-    if (e.kind == Kind::Motion && pointer_) FollowDrag(*pointer_);
+    if (e.kind == Kind::Motion && pointer_) {
+      FollowDrag(*pointer_);
+      ShowChanges();
+    }
     if (!(buttons_ & vbLeftButton)) drag_->released = true;
     return;
   }
   // A press makes its window the one that has the pointer until every
   // button is up again, wherever the pointer goes meanwhile (an implicit
   // grab, as X11 and Windows give it).
-  Window* w = grabbed_ ? detail::WindowFromHandle(grabbed_) : WindowOfSurface(e.surface);
+  Window* w = grabbed_ ? shared::WindowFromHandle(grabbed_) : WindowOfSurface(e.surface);
   if (e.kind == Kind::Button && e.pressed && before == 0) {
     w = WindowOfSurface(e.surface);
     grabbed_ = w ? w->hwnd : 0;
@@ -392,9 +349,9 @@ void Backend::HandlePointer(const InputEvent& e) {
   // surface of the program's to another in one step, and the compositor
   // sends no motion for it.
   if (e.kind == Kind::Motion || (e.kind == Kind::Enter && buttons_ != 0)) {
-    detail::DeliverMouse(window, detail::MouseEvent::Move, static_cast<int16_t>(buttons_), 0, at.x(), at.y());
+    shared::DeliverMouse(window, shared::MouseEvent::Move, static_cast<int16_t>(buttons_), 0, at.x(), at.y());
   } else if (e.kind == Kind::Button && ButtonCode(e.code) != 0) {
-    detail::DeliverMouse(window, e.pressed ? detail::MouseEvent::Down : detail::MouseEvent::Up, ButtonCode(e.code),
+    shared::DeliverMouse(window, e.pressed ? shared::MouseEvent::Down : shared::MouseEvent::Up, ButtonCode(e.code),
                          0, at.x(), at.y());
   }
 }
@@ -405,12 +362,12 @@ void Backend::HandlePointer(const InputEvent& e) {
 void Backend::PointerLost(const InputEvent& leave) {
   const uint32_t held = buttons_;
   buttons_ = 0;
-  if (stage_->TakePointer(false, 0, 0)) Flush();
+  if (stage_->TakePointer(false, 0, 0)) ShowChanges();
   if (drag_) {
     drag_->released = true;
     return;
   }
-  Window* w = grabbed_ ? detail::WindowFromHandle(grabbed_) : WindowOfSurface(leave.surface);
+  Window* w = grabbed_ ? shared::WindowFromHandle(grabbed_) : WindowOfSurface(leave.surface);
   grabbed_ = 0;
   if (!w || InModalRun() || !pointer_) return;
   const Rect form = w->PixelRect();
@@ -419,25 +376,13 @@ void Backend::PointerLost(const InputEvent& leave) {
   timers_.ProgramEntered();
   for (int16_t button : {vbLeftButton, vbRightButton, vbMiddleButton})
     if ((held & static_cast<uint32_t>(button)) && IsOpen(window))
-      detail::DeliverMouse(window, detail::MouseEvent::Up, button, 0, at.x(), at.y());
-}
-
-void Backend::FollowDrag(QPoint pointer) {
-  QPoint delta = pointer - drag_->pointer;
-  drag_->pointer = pointer;
-  Window* w = detail::WindowFromHandle(drag_->window);
-  if (!w || delta.isNull()) return;
-  Rect r = w->PixelRect();
-  detail::WindowMovedByUser(w->hwnd, r.left + delta.x(), r.top + delta.y());
-  ApplyView(*w);
-  Flush();
+      shared::DeliverMouse(window, shared::MouseEvent::Up, button, 0, at.x(), at.y());
 }
 
 // The window follows the pointer by its moves from the one that started the
 // drag, until the left button is released or the press's grab ends; timers
 // keep firing.
 void Backend::DragWindow(Window& w) {
-  timers_.NoteEffect();
   timers_.Pumping();
   if (drag_ || !(buttons_ & vbLeftButton) || !pointer_) return;
   Native* native = NativeOf(w);
@@ -445,44 +390,40 @@ void Backend::DragWindow(Window& w) {
   // may have carried it off the window's surface).
   if (!native || !native->surface || grabbed_ != w.hwnd) return;
   HWND window = w.hwnd;
-  // The point that the press grabbed stays under the pointer: the window
-  // catches up at once with the way the pointer went since the press.
-  drag_ = DragState{window, left_pressed_at_};
   native->dragged = std::make_unique<FormSurface>(*stage_, *display_);
   surfaces_[native->dragged->surface()] = {window, native->dragged.get()};
   native->surface->Damage(QRect(QPoint(0, 0), native->view.size()));
   native->view = QRect();
-  ApplyView(w);
-  Flush();
-  FollowDrag(*pointer_);
-  while (!drag_->released && IsOpen(window)) {
-    Flush();
+  Mark(w);
+  StartDrag(window, left_pressed_at_, *pointer_);
+  // A stage the compositor closed ends the drag too (RenewStage).
+  while (drag_ && !drag_->released && IsOpen(window)) {
+    ShowChanges();
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   drag_.reset();
   // The pressed surface shows the form again where it is now; the one that
   // followed the pointer goes once that is committed.
-  if (Window* still = detail::WindowFromHandle(window); still && NativeOf(*still)) {
+  if (Window* still = shared::WindowFromHandle(window); still && NativeOf(*still)) {
     Native* n = NativeOf(*still);
     std::unique_ptr<FormSurface> dragged = std::move(n->dragged);
     if (dragged) surfaces_.erase(dragged->surface());
     if (n->surface) n->surface->Damage(QRect(QPoint(0, 0), n->view.size()));
     n->view = QRect();
-    ApplyView(*still);
-    Flush();
+    Mark(*still);
+    ShowChanges();
   }
   display_->Flush();
 }
 
 MenuItem* Backend::PopupMenu(MenuItem& menu, Window& owner) {
-  timers_.NoteEffect();
   timers_.Pumping();
   Native* native = NativeOf(owner);
   if (!native || !native->surface || menu_) return nullptr;
   // The menu takes the pointer and has the release.
   buttons_ = 0;
   stage_->TakePointer(false, 0, 0);
-  Flush();
+  ShowChanges();
   // At the pointer when it is on the owner, else at the owner's corner.
   QPoint at = native->surface->confirmed_origin();
   if (pointer_surface_ == native->surface->surface()) at += qt::PixelAt(pointer_local_);
@@ -492,23 +433,52 @@ MenuItem* Backend::PopupMenu(MenuItem& menu, Window& owner) {
   stage_->TakeKeyboard(true);
   menu_ = &popup;
   while (!popup.done()) {
-    Flush();
+    ShowChanges();
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     // The owner went meanwhile (unloaded by a timer's handler).
-    if (!detail::WindowFromHandle(owner.hwnd)) break;
+    if (!shared::WindowFromHandle(owner.hwnd)) break;
   }
   menu_ = nullptr;
   stage_->TakeKeyboard(false);
-  Flush();
+  ShowChanges();
   MenuItem* chosen = popup.done() ? popup.chosen() : nullptr;
   timers_.ProgramEntered();  // the chosen item's handler runs next
   return chosen;
 }
 
-void Backend::MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent& event, QPoint origin) {
+void Backend::MouseInput(HWND window, shared::MouseEvent kind, const QMouseEvent& event, QPoint origin) {
   timers_.ProgramEntered();
   // No keys held are told, as for the forms' surfaces (HandlePointer).
   DeliverWidgetMouse(window, kind, event, origin, 0);
 }
+
+// ------------------------------------------------------------- the entry
+
+namespace {
+
+// The connection that found the layer shell, kept for the backend.
+std::unique_ptr<Display>& Connected() {
+  static std::unique_ptr<Display> display;
+  return display;
+}
+
+bool Available(bool named, std::string* why) {
+  // Unless asked for, only the session's own compositor counts.
+  const char* session = std::getenv("WAYLAND_DISPLAY");
+  if (!named && (!session || !*session)) return false;
+  std::string reason;
+  Connected() = Display::Connect(&reason);
+  if (!Connected() && why) *why = "cannot play on Wayland: " + reason;
+  return Connected() != nullptr;
+}
+
+// Qt shows the dialogs on the same compositor.
+void PrepareQt() { qputenv("QT_QPA_PLATFORM", "wayland"); }
+
+std::unique_ptr<qt::QtDriver> Create() { return std::make_unique<Backend>(std::move(Connected())); }
+
+}  // namespace
+
+const qt::BackendEntry kEntry{"wayland", Available, PrepareQt, Create};
 
 }  // namespace platform::wayland

@@ -1,7 +1,7 @@
 // The Wayland backend: the driver table of driver.h for a compositor that
-// offers the layer shell. Internal to platform/wayland/; RunProgram
-// (platform/qt/program.cpp) makes it when the session is chosen for it
-// (session.h).
+// offers the layer shell, through the shared driver on Qt (qt/qt_driver.h).
+// The launcher makes it (kEntry) where the session's compositor offers the
+// layer shell, or SEESAW_BACKEND asks for it.
 //
 // How the records map onto Wayland:
 //  - a borderless form is a surface of the backend's own connection
@@ -43,6 +43,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/qt/backend_entry.h"
+#include "platform/qt/dialog.h"
 #include "platform/qt/qt_driver.h"
 #include "platform/wayland/display.h"
 #include "platform/wayland/surface.h"
@@ -50,6 +52,11 @@
 namespace platform::wayland {
 
 class Menu;
+
+// The backend as the launcher lists it: available where WAYLAND_DISPLAY
+// names a compositor that offers the layer shell (with SEESAW_BACKEND=
+// wayland, wherever libwayland finds one).
+extern const qt::BackendEntry kEntry;
 
 class Backend final : public qt::QtDriver {
  public:
@@ -66,8 +73,6 @@ class Backend final : public qt::QtDriver {
   Rect FrameExtents(const Window& w) override;
 
   // --------------------------------------------------------------- windows
-  void Created(Window& w) override;
-  void Destroyed(Window& w) override;
   void VisibilityChanged(Window& w) override;
   void CaptionChanged(Window& w) override;
 
@@ -76,12 +81,15 @@ class Backend final : public qt::QtDriver {
   MenuItem* PopupMenu(MenuItem& menu, Window& owner) override;
 
   // ------------------------------------------------------ from the dialogs
-  void MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent& event, QPoint origin) override;
+  void MouseInput(HWND window, shared::MouseEvent kind, const QMouseEvent& event, QPoint origin) override;
   void DialogMoved(HWND, QPoint) override {}  // the compositor places dialogs
 
  protected:
+  std::unique_ptr<qt::TopLevel> NewTopLevel() override;
+  void TakeDown(Window& w, qt::TopLevel& top) override;
   void FlushConnection() override { display_->Flush(); }
-  void ShowChanges() override { Flush(); }
+  // Commits every surface that changed, and sends it all.
+  void SendChanges() override;
   // Reads what waits on the backend's own connection and hands on its input.
   void TakeOwnEvents() override;
   void ShowDialog(Window& w, bool modal) override;
@@ -90,28 +98,19 @@ class Backend final : public qt::QtDriver {
   void RepaintTopLevel(const Window& w, QRect area) override;
 
  private:
-  // The backend's side of a top-level window (Window::backend_data).
-  struct Native {
+  // The backend's side of a top-level window: a dialog's widget (in
+  // TopLevel), or a borderless form's surfaces, its view what they show.
+  struct Native : qt::TopLevel {
     std::unique_ptr<FormSurface> surface;  // a borderless form while shown
     // While the form is dragged: the surface that shows it, moving with the
     // pointer, while `surface`, pressed, keeps its place and shows nothing.
     std::unique_ptr<FormSurface> dragged;
-    QPointer<QWidget> dialog;               // a dialog, made when first shown
-    QRect view;  // the part of the form the surface shows, form pixels
   };
-  struct DragState {
-    HWND window;
-    QPoint pointer;  // where the pointer was at the last move followed
-    bool released = false;
-  };
-  static Native* NativeOf(const Window& w) { return static_cast<Native*>(w.backend_data); }
-  // Commits every surface that changed, and sends it all.
-  void Flush();
+  static Native* NativeOf(const Window& w) { return static_cast<Native*>(TopLevelOf(w)); }
   void RenewStage();
   void DeliverInput();
   void HandlePointer(const InputEvent& e);
   void PointerLost(const InputEvent& leave);
-  void FollowDrag(QPoint pointer);
   // The window whose own surface that is (not a dragged form's second one).
   Window* WindowOfSurface(wl_surface* surface);
   // The pointer on the screen from a position on a surface.
@@ -127,7 +126,6 @@ class Backend final : public qt::QtDriver {
     FormSurface* surface = nullptr;
   };
   std::map<wl_surface*, Target> surfaces_;
-  std::optional<DragState> drag_;
   Menu* menu_ = nullptr;  // while a pop-up menu is open
   wl_surface* pointer_surface_ = nullptr;
   QPointF pointer_local_;

@@ -358,7 +358,7 @@ void Display::CheckAlive() {
                  code);
   else
     std::fprintf(stderr, "seesaw-troupe: the connection to the compositor broke: %s\n", std::strerror(error));
-  // As when the X connection breaks (program.cpp): the program ends.
+  // As when the X connection breaks (launcher/program.cpp): the program ends.
   std::exit(1);
 }
 

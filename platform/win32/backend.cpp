@@ -325,14 +325,14 @@ uint32_t Backend::RandomSeed() {
 void Backend::MsgBox(std::string_view text, std::string_view title) {
   ::HWND owner = nullptr;
   if (!modal_.empty())
-    if (Window* dialog = detail::WindowFromHandle(modal_.back())) owner = SystemWindow(*dialog);
+    if (Window* dialog = shared::WindowFromHandle(modal_.back())) owner = SystemWindow(*dialog);
   // The UTF-16 call, so that the Japanese title reads right on any code page.
   ::MessageBoxW(owner, Wide(text).c_str(), Wide(title).c_str(), MB_OK | MB_SETFOREGROUND);
 }
 
 void Backend::End() {
   // Every window goes now, not only once the process has wound down.
-  detail::ResetWindows();
+  shared::ResetWindows();
   ::ExitProcess(0);
 }
 

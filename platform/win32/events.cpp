@@ -11,7 +11,7 @@ namespace platform::win32 {
 namespace {
 
 bool IsOpen(HWND form) {
-  Window* w = detail::WindowFromHandle(form);
+  Window* w = shared::WindowFromHandle(form);
   return w && w->visible;
 }
 
@@ -22,7 +22,7 @@ bool IsMouseMessage(UINT message) { return message >= WM_MOUSEFIRST && message <
 class OthersDisabled {
  public:
   explicit OthersDisabled(const Window& modal) {
-    for (Window* w : detail::StackingOrder()) {
+    for (Window* w : shared::StackingOrder()) {
       ::HWND window = SystemWindow(*w);
       if (w == &modal || !window || !::IsWindowEnabled(window)) continue;
       ::EnableWindow(window, FALSE);
@@ -31,7 +31,7 @@ class OthersDisabled {
   }
   ~OthersDisabled() {
     for (HWND handle : disabled_)
-      if (Window* w = detail::WindowFromHandle(handle))
+      if (Window* w = shared::WindowFromHandle(handle))
         if (::HWND window = SystemWindow(*w)) ::EnableWindow(window, TRUE);
   }
   OthersDisabled(const OthersDisabled&) = delete;
@@ -73,7 +73,7 @@ HMENU BuildMenu(const MenuItem& menu, std::map<UINT, MenuItem*>& chosen_by) {
 void Backend::Dispatch(MSG& message) {
   // The keys of the modal form: Enter, Esc, Tab and Space on its button.
   if (!modal_.empty())
-    if (Window* dialog = detail::WindowFromHandle(modal_.back()))
+    if (Window* dialog = shared::WindowFromHandle(modal_.back()))
       if (::HWND window = SystemWindow(*dialog); window && ::IsDialogMessageW(window, &message))
         return;
   ::TranslateMessage(&message);
@@ -150,7 +150,7 @@ void Backend::DragWindow(Window& w) {
 }
 
 void Backend::FollowDrag() {
-  Window* w = detail::WindowFromHandle(drag_->window);
+  Window* w = shared::WindowFromHandle(drag_->window);
   if (!w || !SystemWindow(*w)) {
     drag_->released = true;
     return;
@@ -162,7 +162,7 @@ void Backend::FollowDrag() {
   Rect frame = FrameExtents(*w);
   ::SetWindowPos(SystemWindow(*w), nullptr, x - frame.left, y - frame.top, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  detail::WindowMovedByUser(drag_->window, x, y);
+  shared::WindowMovedByUser(drag_->window, x, y);
 }
 
 MenuItem* Backend::PopupMenu(MenuItem& menu, Window& owner) {

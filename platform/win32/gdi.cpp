@@ -39,7 +39,7 @@ void Drawn(Window& w, const Rect& box) {
 }  // namespace
 
 int SetWindowRgn(HWND window, HRGN region, bool redraw) {
-  Window* w = detail::WindowFromHandle(window);
+  Window* w = shared::WindowFromHandle(window);
   if (!w || !win32::SystemWindow(*w)) return 0;
   if (region != 0 && !win32::IsOurRegion(region)) return 0;
   // The system takes a copy of its own: it frees that one with the window
@@ -59,13 +59,13 @@ int SetWindowRgn(HWND window, HRGN region, bool redraw) {
 }
 
 int GetWindowRgn(HWND window, HRGN dest) {
-  Window* w = detail::WindowFromHandle(window);
+  Window* w = shared::WindowFromHandle(window);
   if (!w || !win32::SystemWindow(*w)) return ERROR;
   return ::GetWindowRgn(win32::SystemWindow(*w), GdiRegion(dest));
 }
 
 int SelectClipRgn(HDC surface, HRGN region) {
-  Window* w = detail::WindowFromSurface(surface);
+  Window* w = shared::WindowFromSurface(surface);
   if (!w || !NativeOf(*w)) return ERROR;
   ::HDC dc = NativeOf(*w)->surface;
   if (region == 0) {
@@ -83,7 +83,7 @@ int SelectClipRgn(HDC surface, HRGN region) {
 }
 
 bool FillRgn(HDC surface, HRGN region, HBRUSH brush) {
-  Window* w = detail::WindowFromSurface(surface);
+  Window* w = shared::WindowFromSurface(surface);
   COLORREF colour = 0;  // asked only to know the brush is one of ours
   if (!w || !NativeOf(*w) || !GetBrushColor(brush, &colour)) return false;
   if (!::FillRgn(NativeOf(*w)->surface, GdiRegion(region), GdiBrush(brush))) return false;
@@ -93,8 +93,8 @@ bool FillRgn(HDC surface, HRGN region, HBRUSH brush) {
 
 bool BitBlt(HDC dest, int32_t x, int32_t y, int32_t w, int32_t h, HDC src, int32_t sx,
             int32_t sy, uint32_t rop) {
-  Window* to = detail::WindowFromSurface(dest);
-  Window* from = detail::WindowFromSurface(src);
+  Window* to = shared::WindowFromSurface(dest);
+  Window* from = shared::WindowFromSurface(src);
   if (!to || !from || !NativeOf(*to) || !NativeOf(*from) || rop != SRCCOPY) return false;
   if (w <= 0 || h <= 0) return true;
   if (!::BitBlt(NativeOf(*to)->surface, x, y, w, h, NativeOf(*from)->surface, sx, sy, SRCCOPY))

@@ -17,7 +17,7 @@ int RunProgram(int, char**, Form& startup) {
   int result = backend.MessageLoop();
   // Only End leaves the program on its own; whatever else quit the loop,
   // the forms go while the windows are still there.
-  detail::ResetWindows();
+  shared::ResetWindows();
   return result;
 }
 

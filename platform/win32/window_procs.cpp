@@ -13,7 +13,7 @@ namespace {
 
 Window* RecordOf(::HWND window) {
   auto handle = static_cast<HWND>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-  return handle ? detail::WindowFromHandle(handle) : nullptr;
+  return handle ? shared::WindowFromHandle(handle) : nullptr;
 }
 
 int16_t ButtonsHeld(WPARAM wparam) {
@@ -72,10 +72,10 @@ LRESULT Backend::FormMessage(::HWND window, UINT message, WPARAM wparam, LPARAM 
         menu_anchor_.reset();
       }
       return 0;
-    case WM_CLOSE: detail::CloseRequested(handle, vbFormControlMenu); return 0;
+    case WM_CLOSE: shared::CloseRequested(handle, vbFormControlMenu); return 0;
     case WM_QUERYENDSESSION: return TRUE;
     case WM_ENDSESSION:
-      if (wparam) detail::CloseRequested(handle, vbAppWindows);
+      if (wparam) shared::CloseRequested(handle, vbAppWindows);
       return 0;
     case DM_GETDEFID:
       for (const auto& [id, button] : NativeOf(*w)->buttons)
@@ -110,9 +110,9 @@ LRESULT Backend::HiddenMessage(::HWND window, UINT message, WPARAM wparam, LPARA
     // The primary monitor changed (resolution, monitors) or its work area
     // did (the task bar moved or resized): the program hears it once the
     // system answers with the new values.
-    case WM_DISPLAYCHANGE: detail::ScreenChanged(); return 0;
+    case WM_DISPLAYCHANGE: shared::ScreenChanged(); return 0;
     case WM_SETTINGCHANGE:
-      if (wparam == SPI_SETWORKAREA) detail::ScreenChanged();
+      if (wparam == SPI_SETWORKAREA) shared::ScreenChanged();
       return 0;
     default: return ::DefWindowProcW(window, message, wparam, lparam);
   }
@@ -134,27 +134,27 @@ void Backend::Mouse(Window& w, UINT message, WPARAM wparam, LPARAM lparam) {
   const HWND handle = w.hwnd;
   const int x = GET_X_LPARAM(lparam), y = GET_Y_LPARAM(lparam);
   const int16_t shift = ShiftState(wparam);
-  detail::MouseEvent kind = detail::MouseEvent::Move;
+  shared::MouseEvent kind = shared::MouseEvent::Move;
   int16_t button = 0;
   switch (message) {
     case WM_MOUSEMOVE: button = ButtonsHeld(wparam); break;
-    case WM_LBUTTONDOWN: kind = detail::MouseEvent::Down; button = vbLeftButton; break;
-    case WM_RBUTTONDOWN: kind = detail::MouseEvent::Down; button = vbRightButton; break;
-    case WM_MBUTTONDOWN: kind = detail::MouseEvent::Down; button = vbMiddleButton; break;
-    case WM_LBUTTONUP: kind = detail::MouseEvent::Up; button = vbLeftButton; break;
-    case WM_RBUTTONUP: kind = detail::MouseEvent::Up; button = vbRightButton; break;
-    case WM_MBUTTONUP: kind = detail::MouseEvent::Up; button = vbMiddleButton; break;
+    case WM_LBUTTONDOWN: kind = shared::MouseEvent::Down; button = vbLeftButton; break;
+    case WM_RBUTTONDOWN: kind = shared::MouseEvent::Down; button = vbRightButton; break;
+    case WM_MBUTTONDOWN: kind = shared::MouseEvent::Down; button = vbMiddleButton; break;
+    case WM_LBUTTONUP: kind = shared::MouseEvent::Up; button = vbLeftButton; break;
+    case WM_RBUTTONUP: kind = shared::MouseEvent::Up; button = vbRightButton; break;
+    case WM_MBUTTONUP: kind = shared::MouseEvent::Up; button = vbMiddleButton; break;
     default: return;
   }
   // The window pressed keeps the pointer until every button is up, so that
   // the release comes back to it wherever the pointer went.
-  if (kind == detail::MouseEvent::Down) ::SetCapture(NativeOf(w)->window);
+  if (kind == shared::MouseEvent::Down) ::SetCapture(NativeOf(w)->window);
   if (message == WM_LBUTTONDOWN) {
     left_pressed_at_ = {x, y};
     ::ClientToScreen(NativeOf(w)->window, &left_pressed_at_);
   }
-  if (kind == detail::MouseEvent::Up && ButtonsHeld(wparam) == 0) ::ReleaseCapture();
-  detail::DeliverMouse(handle, kind, button, shift, x, y);
+  if (kind == shared::MouseEvent::Up && ButtonsHeld(wparam) == 0) ::ReleaseCapture();
+  shared::DeliverMouse(handle, kind, button, shift, x, y);
 }
 
 void Backend::Paint(Window& w) {

@@ -39,7 +39,7 @@ TEST(Forms, LoadOnFirstUseUnloadAndReloadFromTheDesign) {
   f.Unload();
   EXPECT_FALSE(f.Loaded());
   EXPECT_TRUE(Forms().empty());
-  EXPECT_EQ(detail::WindowFromHandle(first), nullptr) << "the record went with the form";
+  EXPECT_EQ(shared::WindowFromHandle(first), nullptr) << "the record went with the form";
 
   EXPECT_EQ(f.Caption(), "f");
   EXPECT_EQ(f.log, (Log{"Load", "QueryUnload 1", "Unload", "Load"}));
@@ -160,7 +160,7 @@ TEST(Forms, PictureBoxesAddedAtRunTimeLiveWhileTheFormIsLoaded) {
 
   HWND box_window = box.hwnd();
   f.Unload();
-  EXPECT_EQ(detail::WindowFromHandle(box_window), nullptr);
+  EXPECT_EQ(shared::WindowFromHandle(box_window), nullptr);
   EXPECT_EQ(f.Controls().Find("Work"), nullptr) << "reloaded from the design";
   EXPECT_TRUE(f.AddedPictureBoxes().empty());
   EXPECT_NO_THROW(f.Controls().AddPictureBox("Work"));

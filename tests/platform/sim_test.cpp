@@ -572,7 +572,7 @@ TEST(Program, StartShowsTheStartUpFormAfterItsLoadAndEndSessionClosesForms) {
   };
   ASSERT_TRUE(desk.Start(first));
   EXPECT_TRUE(first.Visible());
-  EXPECT_EQ(detail::StackingOrder().back(), &first.NativeWindow()) << "shown last, on top";
+  EXPECT_EQ(shared::StackingOrder().back(), &first.NativeWindow()) << "shown last, on top";
   EXPECT_EQ(desk.FormAt(5, 5), &first);
   ASSERT_TRUE(desk.Call([&] { second.Show(); }));
   EXPECT_EQ(desk.FormAt(5, 5), &second) << "showing again brings it to the top";

@@ -19,56 +19,48 @@ using TimePoint = Timers::Clock::time_point;
 
 namespace {
 
-// A driver that does nothing but what the Qt backend does for the timers:
-// timer changes go to them, and every other call counts as something a
-// tick did.
+// A driver that does nothing but what the Qt backends do for the timers:
+// timer changes go to them. Every call that reaches it counts as something
+// a tick did, noted on the way in (ActiveDriver below), as the desktop
+// program's launcher notes it.
 class StandIn final : public Driver {
  public:
   explicit StandIn(Timers& timers) : timers_(timers) {}
 
-  int ScreenWidthPixels() override { return Noted(640); }
-  int ScreenHeightPixels() override { return Noted(480); }
-  float TwipsPerPixelX() override { return Noted(15.0f); }
-  float TwipsPerPixelY() override { return Noted(15.0f); }
-  int WorkAreaHeightPixels() override { return Noted(480); }
-  bool CursorPos(POINT*) override { return Noted(false); }
-  Rect FrameExtents(const Window&) override { return Noted(Rect{}); }
-  void Created(Window&) override { timers_.NoteEffect(); }
-  void Destroyed(Window&) override { timers_.NoteEffect(); }
-  void Placed(Window&) override { timers_.NoteEffect(); }
-  void VisibilityChanged(Window&) override { timers_.NoteEffect(); }
-  void OutlineChanged(Window&) override { timers_.NoteEffect(); }
-  void Invalidated(Window&, const Rect&) override { timers_.NoteEffect(); }
-  void CaptionChanged(Window&) override { timers_.NoteEffect(); }
-  int TextWidthPixels(const Font&, std::string_view) override { return Noted(0); }
-  Rect DrawText(Window&, const Font&, std::string_view, int, int, uint32_t) override {
-    return Noted(Rect{});
-  }
-  void DoEvents() override {
-    timers_.NoteEffect();
-    timers_.Pumping();
-  }
-  void Sleep(uint32_t) override { timers_.NoteEffect(); }
+  int ScreenWidthPixels() override { return 640; }
+  int ScreenHeightPixels() override { return 480; }
+  float TwipsPerPixelX() override { return 15.0f; }
+  float TwipsPerPixelY() override { return 15.0f; }
+  int WorkAreaHeightPixels() override { return 480; }
+  bool CursorPos(POINT*) override { return false; }
+  Rect FrameExtents(const Window&) override { return {}; }
+  void Created(Window&) override {}
+  void Destroyed(Window&) override {}
+  void Placed(Window&) override {}
+  void VisibilityChanged(Window&) override {}
+  void OutlineChanged(Window&) override {}
+  void Invalidated(Window&, const Rect&) override {}
+  void CaptionChanged(Window&) override {}
+  int TextWidthPixels(const Font&, std::string_view) override { return 0; }
+  Rect DrawText(Window&, const Font&, std::string_view, int, int, uint32_t) override { return {}; }
+  void DoEvents() override { timers_.Pumping(); }
+  void Sleep(uint32_t) override {}
   void TimerChanged(Timer& t) override { timers_.Changed(t); }
   void TimerDestroyed(Timer& t) override { timers_.Destroyed(t); }
-  void DragWindow(Window&) override { timers_.NoteEffect(); }
-  MenuItem* PopupMenu(MenuItem&, Window&) override { return Noted<MenuItem*>(nullptr); }
-  void RunModal(Form&) override { timers_.NoteEffect(); }
-  void MsgBox(std::string_view, std::string_view) override { timers_.NoteEffect(); }
+  void DragWindow(Window&) override {}
+  MenuItem* PopupMenu(MenuItem&, Window&) override { return nullptr; }
+  void RunModal(Form&) override {}
+  void MsgBox(std::string_view, std::string_view) override {}
   [[noreturn]] void End() override { std::abort(); }
-  std::string ExecutablePath() override { return Noted(std::string("/stand-in")); }
-  uint32_t RandomSeed() override { return Noted(1u); }
+  std::string ExecutablePath() override { return "/stand-in"; }
+  uint32_t RandomSeed() override { return 1; }
 
  private:
-  template <typename T>
-  T Noted(T value) {
-    timers_.NoteEffect();
-    return value;
-  }
   Timers& timers_;
 };
 
 Driver* g_driver = nullptr;
+Timers* g_timers = nullptr;
 
 // A form with a clock like the game's: each tick stops its timer, does its
 // work and starts the timer again.
@@ -93,7 +85,10 @@ class Clockwork : public Form {
 
 class TimersTest : public ::testing::Test {
  protected:
-  TimersTest() { g_driver = &driver; }
+  TimersTest() {
+    g_driver = &driver;
+    g_timers = &timers;
+  }
   ~TimersTest() override { clockwork.Unload(); }
 
   // Lets the clock run to `until`, waking the timers whenever they asked.
@@ -123,7 +118,10 @@ size_t TicksBy(TimePoint from, TimePoint at) { return static_cast<size_t>((at - 
 }  // namespace
 
 namespace platform {
-Driver& ActiveDriver() { return *g_driver; }
+Driver& ActiveDriver() {
+  g_timers->NoteEffect();
+  return *g_driver;
+}
 }  // namespace platform
 
 TEST_F(TimersTest, ATickThatRestartsItsTimerComesOneIntervalAfterItsHandlerReturned) {

@@ -15,13 +15,17 @@ using platform::Window;
 
 constexpr Rect kScreen{0, 0, 1280, 800};
 
-// A form at (x, y) of w x h pixels (15 twips each), its outline the given
-// rectangles of its own pixels, or none.
-Window Form(int x, int y, int w, int h, std::vector<Rect> outline = {}) {
+// A form at (x, y) of w x h pixels (15 twips each), without an outline, or
+// with one of the given rectangles of its own pixels (none: an empty region).
+Window Form(int x, int y, int w, int h) {
   Window win;
   win.left = x * 15.0f, win.top = y * 15.0f, win.width = w * 15.0f, win.height = h * 15.0f;
-  if (!outline.empty())
-    win.outline = platform::detail::NewRegionHandle(platform::Region::FromRects(std::move(outline)));
+  return win;
+}
+
+Window Form(int x, int y, int w, int h, std::vector<Rect> outline) {
+  Window win = Form(x, y, w, h);
+  win.outline = platform::detail::NewRegionHandle(platform::Region::FromRects(std::move(outline)));
   return win;
 }
 
@@ -52,7 +56,10 @@ TEST(BorderlessView, ShowsTheOutlinesBoxInBlocksCutToTheFormAndTheScreen) {
       // Flown far away: one pixel on the screen's edge that shows nothing.
       {"far off the screen", [] { return Form(5000000, -300, 10, 10, {{0, 0, 10, 10}}); },
        {1279 - 5000000, 300, 1280 - 5000000, 301}, std::vector<Rect>{}},
-      {"an empty outline", [] { return Form(10, 10, 50, 50, {}); }, {0, 0, 50, 50}, std::nullopt},
+      // On the screen, but its outline shows nothing: a pixel of it that
+      // shows nothing either.
+      {"an empty outline", [] { return Form(10, 10, 50, 50, {}); }, {0, 0, 1, 1},
+       std::vector<Rect>{}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

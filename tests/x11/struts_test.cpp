@@ -2,11 +2,11 @@
 // edges of a root window of two monitors side by side, the left one taller.
 #include <gtest/gtest.h>
 
-#include "platform/qt/work_area.h"
+#include "platform/x11/struts.h"
 
 using platform::Rect;
-using platform::qt::MonitorLessStruts;
-using platform::qt::Strut;
+using platform::x11::MonitorLessStruts;
+using platform::x11::Strut;
 
 namespace {
 
@@ -41,6 +41,18 @@ TEST(WorkArea, EachStrutTakesItsRoomOnlyFromTheMonitorItLiesOn) {
        {0, 0, 1280, 964}, kRight},
       {"a panel below the right monitor, in no monitor's rows", {Partial(3, 100, 1280, 2559)}, kLeft, kRight},
       {"room beyond the whole monitor", {Partial(3, 5000, 0, 1279)}, {0, 0, 1280, 0}, kRight},
+      // Rooms of a single pixel, and rooms that reach a monitor by a single
+      // row or column: each edge of a room is where the strut says.
+      {"a top panel of one pixel", {Partial(2, 1, 0, 1279)}, {0, 1, 1280, 1024}, kRight},
+      {"a bottom panel of one pixel", {Partial(3, 1, 0, 1279)}, {0, 0, 1280, 1023}, kRight},
+      {"a left dock of one pixel", {Partial(0, 1, 0, 1023)}, {1, 0, 1280, 1024}, kRight},
+      {"a right dock of one pixel", {Partial(1, 1, 0, 799)}, kLeft, {1280, 0, 2559, 800}},
+      {"a bottom panel on the left monitor's last column only", {Partial(3, 30, 1279, 1279)},
+       {0, 0, 1280, 994}, kRight},
+      {"a top panel from the right monitor's first column on", {Partial(2, 24, 1280, 1280)}, kLeft,
+       {1280, 24, 2560, 800}},
+      {"a right dock on the right monitor's last row only", {Partial(1, 40, 799, 799)}, kLeft,
+       {1280, 0, 2520, 800}},
       {"values missing: no strut", {{0, 30}}, kLeft, kRight},
   };
   for (const Case& c : cases) {

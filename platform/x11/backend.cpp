@@ -1,6 +1,5 @@
-#include "platform/qt/backend.h"
+#include "platform/x11/backend.h"
 
-#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
@@ -16,10 +15,19 @@
 
 #include "platform/qt/convert.h"
 #include "platform/qt/view.h"
-#include "platform/qt/windows.h"
-#include "platform/qt/x11.h"
+#include "platform/x11/compositor.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/dialog.h"
+#include "platform/x11/pixels.h"
+#include "platform/x11/shapes.h"
+#include "platform/x11/window_manager.h"
+#include "platform/x11/work_area.h"
 
-namespace platform::qt {
+namespace platform::x11 {
+
+using qt::FormView;
+using qt::PixelAt;
+using qt::ToQRect;
 
 namespace {
 
@@ -59,7 +67,7 @@ Backend::Backend() {
   screen_ = ReadScreen();
   screen_check_.setSingleShot(true);
   screen_check_.setInterval(0);
-  QObject::connect(&screen_check_, &QTimer::timeout, [this] { FollowScreen(); });
+  QObject::connect(&screen_check_, &QTimer::timeout, [this] { CheckScreen(); });
   // Monitors come, go and change; the primary may become another one; the
   // window manager's work area changes with the panels.
   auto* app = qGuiApp;
@@ -72,58 +80,39 @@ Backend::Backend() {
   QObject::connect(app, &QGuiApplication::primaryScreenChanged, &screen_check_,
                    [this] { ScreenMayHaveChanged(); });
   WatchWorkArea([this] { ScreenMayHaveChanged(); });
-  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &screen_check_,
-                   [this] { ShowChanges(); });
 }
 
 Backend::~Backend() = default;
 
-void Backend::Update(QWidget& widget, const QRegion& area) {
-  if (!dynamic_cast<FormWidget*>(&widget)) {
-    widget.update(area);  // a dialog paints through Qt's backing store
-    return;
-  }
-  for (auto& [pending, region] : pending_)
-    if (pending == &widget) {
-      region += area;
-      return;
-    }
-  pending_.emplace_back(&widget, area);
-}
-
 void Backend::PaintPending() {
   // A paint may ask for another (the program runs in none, but Qt may).
   while (!pending_.empty()) {
-    auto [widget, area] = std::move(pending_.front());
+    auto [window, area] = std::move(pending_.front());
     pending_.erase(pending_.begin());
-    if (widget && !area.isEmpty()) widget->repaint(area);
+    Window* w = shared::WindowFromHandle(window);
+    Native* native = w ? NativeOf(*w) : nullptr;
+    if (!native || !native->form.widget) continue;
+    area &= native->view;
+    if (!area.isEmpty()) native->form.widget->repaint(area.translated(-native->view.topLeft()));
   }
 }
 
-void Backend::ShowChanges() {
+void Backend::FlushConnection() { FlushX(); }
+
+void Backend::SendChanges() {
   PaintPending();
   FlushX();
 }
 
 // ------------------------------------------------------------------ screen
 
-int Backend::ScreenWidthPixels() {
-  timers_.NoteEffect();
-  return screen_.monitor.width();
-}
+int Backend::ScreenWidthPixels() { return screen_.monitor.width(); }
 
-int Backend::ScreenHeightPixels() {
-  timers_.NoteEffect();
-  return screen_.monitor.height();
-}
+int Backend::ScreenHeightPixels() { return screen_.monitor.height(); }
 
-int Backend::WorkAreaHeightPixels() {
-  timers_.NoteEffect();
-  return screen_.work_height;
-}
+int Backend::WorkAreaHeightPixels() { return screen_.work_height; }
 
 bool Backend::CursorPos(POINT* p) {
-  timers_.NoteEffect();
   QPoint pointer = ToProgram(QCursor::pos());
   *p = {pointer.x(), pointer.y()};
   return true;
@@ -131,7 +120,8 @@ bool Backend::CursorPos(POINT* p) {
 
 // Qt keeps a monitor's corner where the X server has it and divides its
 // size by the scale: its logical pixels start at that corner. The work area
-// is the X server's, in its own pixels (x11.h); where it cannot be had, Qt's.
+// is the X server's, in its own pixels (work_area.h); where it cannot be had,
+// Qt's.
 Backend::GameScreen Backend::ReadScreen() {
   QScreen* screen = Screen();
   if (!screen) return {};
@@ -156,71 +146,52 @@ void Backend::WatchScreen(QScreen* screen) {
     QObject::connect(screen, signal, &screen_check_, [this] { ScreenMayHaveChanged(); });
 }
 
-// Every window is placed again (what can show of a form depends on where
-// all the monitors are, and its place on the primary one's corner), and the
-// program is told when its own screen changed.
-void Backend::FollowScreen() {
+// Any change moves the windows (what can show of a form depends on where
+// all the monitors are, and its place on the primary one's corner); the
+// program hears of a change of its own screen.
+void Backend::CheckScreen() {
   GameScreen now = ReadScreen();
   // Without a monitor for the moment, the program waits for the next one.
   if (now.monitor.isEmpty() || now == screen_) return;
-  bool changed = now.monitor != screen_.monitor || now.work_height != screen_.work_height;
+  const bool changed = now.monitor != screen_.monitor || now.work_height != screen_.work_height;
   screen_ = now;
-  for (Window* w : detail::StackingOrder()) ApplyView(*w);
-  if (!changed) return;
-  timers_.ProgramEntered();
-  detail::ScreenChanged();
+  FollowScreen(changed);
 }
 
 // Known only once the window manager has framed a dialog; the first one is
 // centred by its client area.
-Rect Backend::FrameExtents(const Window& w) {
-  timers_.NoteEffect();
-  return w.kind == Window::Kind::Dialog ? dialog_frame_ : Rect{};
-}
+Rect Backend::FrameExtents(const Window& w) { return w.kind == Window::Kind::Dialog ? dialog_frame_ : Rect{}; }
 
 // ----------------------------------------------------------------- windows
 
-void Backend::Created(Window& w) {
-  timers_.NoteEffect();
-  if (w.kind != Window::Kind::Child) w.backend_data = new Native;
+std::unique_ptr<qt::TopLevel> Backend::NewTopLevel() { return std::make_unique<Native>(); }
+
+void Backend::TakeDown(Window& w, qt::TopLevel& top) {
+  auto& native = static_cast<Native&>(top);
+  if (native.dialog) {
+    RememberFrame(*native.dialog);
+    native.dialog->Discard();
+  }
+  if (FormWidget* form = native.form.widget) {
+    form->Detach();
+    form->hide();
+    // Later: the widget may be inside one of its own event handlers now.
+    form->deleteLater();
+  }
+  FlushX();
 }
 
-void Backend::Destroyed(Window& w) {
-  timers_.NoteEffect();
-  if (w.kind == Window::Kind::Child) return RepaintContainer(w);
-  EndModalRuns(w.hwnd);
-  Native* native = NativeOf(w);
-  if (native && native->widget) {
-    QWidget* widget = native->widget;
-    if (auto* dialog = dynamic_cast<DialogWidget*>(widget)) {
-      RememberFrame(*dialog);
-      dialog->Detach();
-    } else if (auto* form = dynamic_cast<FormWidget*>(widget)) {
-      form->Detach();
-    }
-    widget->hide();
-    // Later: the widget may be inside one of its own event handlers now.
-    widget->deleteLater();
-    FlushX();
-  }
-  delete native;
-  w.backend_data = nullptr;
+QWidget* Backend::WidgetOf(const Native& native) {
+  if (native.dialog) return native.dialog;
+  return native.form.widget;
 }
 
 void Backend::VisibilityChanged(Window& w) {
-  timers_.NoteEffect();
   if (w.kind == Window::Kind::Child) return RepaintContainer(w);
   if (w.visible) {
-    // A dialog shown modally is shown by RunModal, with its modality set
-    // first; one shown without is shown once the handler returns.
     if (w.kind == Window::Kind::Dialog) {
       EnsureWidget(w);
-      HWND window = w.hwnd;
-      QPointer<QWidget> widget = NativeOf(w)->widget;
-      QTimer::singleShot(0, widget, [this, window, widget] {
-        Window* shown = detail::WindowFromHandle(window);
-        if (shown && shown->visible && widget && !widget->isVisible()) ShowWidget(*shown, false);
-      });
+      ShowDialogSoon(w.hwnd);
     } else {
       ShowWidget(w, false);
     }
@@ -228,45 +199,44 @@ void Backend::VisibilityChanged(Window& w) {
   }
   EndModalRuns(w.hwnd);
   Native* native = NativeOf(w);
-  if (native && native->widget) {
-    if (auto* dialog = dynamic_cast<DialogWidget*>(native->widget.data())) RememberFrame(*dialog);
-    native->widget->hide();
-    FlushX();
-  }
+  QWidget* widget = native ? WidgetOf(*native) : nullptr;
+  if (!widget) return;
+  if (native->dialog) RememberFrame(*native->dialog);
+  widget->hide();
+  FlushX();
 }
 
 void Backend::CaptionChanged(Window& w) {
-  timers_.NoteEffect();
-  if (Native* native = NativeOf(w); native && native->widget)
-    native->widget->setWindowTitle(QString::fromStdString(Shown(w.caption)));
+  if (Native* native = NativeOf(w); native && WidgetOf(*native))
+    WidgetOf(*native)->setWindowTitle(QString::fromStdString(Shown(w.caption)));
 }
 
 QWidget* Backend::EnsureWidget(Window& w) {
   Native* native = NativeOf(w);
-  if (native->widget) return native->widget;
+  if (QWidget* widget = WidgetOf(*native)) return widget;
   QWidget* widget = nullptr;
   if (w.kind == Window::Kind::Dialog)
-    widget = new DialogWidget(*this, w.hwnd, *w.form);
+    widget = native->dialog = new Dialog(*this, w.hwnd, *w.form);
   else
-    widget = new FormWidget(*this, w.hwnd, Composited());
-  native->widget = widget;
+    widget = native->form.widget = new FormWidget(*this, w.hwnd, Composited());
   widget->setWindowTitle(QString::fromStdString(Shown(w.caption)));
-  ApplyView(w);
+  // Placed before it shows.
+  Mark(w);
   return widget;
 }
 
 void Backend::ApplyView(Window& w) {
   Native* native = NativeOf(w);
-  if (!native || !native->widget) return;
-  QWidget& widget = *native->widget;
+  QWidget* widget = native ? WidgetOf(*native) : nullptr;
+  if (!widget) return;
   const Rect form = w.PixelRect();
   Rect view{0, 0, form.right - form.left, form.bottom - form.top};
   if (IsEmptyRect(view)) view = {0, 0, 1, 1};
-  std::optional<std::vector<Rect>> shape;  // none: the whole view shows
+  Shape shape;  // none: the whole view shows
   if (w.kind != Window::Kind::Dialog) {
     // The monitors' whole area, in the game's pixels.
     QRect desktop = screen_.desktop.translated(-screen_.monitor.topLeft());
-    FormView shown = BorderlessView(
+    FormView shown = qt::BorderlessView(
         w, {desktop.left(), desktop.top(), desktop.left() + desktop.width(), desktop.top() + desktop.height()});
     view = shown.view;
     shape = std::move(shown.shape);
@@ -276,13 +246,12 @@ void Backend::ApplyView(Window& w) {
   // The X window keeps its pixels when it moves; they are wrong only when
   // it now shows another part of the form.
   const bool moved_in_form = origin != native->view.topLeft();
-  if (moved_in_form) Update(widget, widget.rect());
   native->view = ToQRect(view);
-  if (auto* form_widget = dynamic_cast<FormWidget*>(&widget)) form_widget->SetOrigin(origin);
-  if (w.kind == Window::Kind::Dialog) widget.setFixedSize(place.size());
-  if (widget.geometry() != place) widget.setGeometry(place);
-  Reshape(*native, widget, std::move(shape), moved_in_form);
-  FlushX();
+  if (moved_in_form) RepaintTopLevel(w, native->view);
+  if (FormWidget* form_widget = native->form.widget) form_widget->SetOrigin(origin);
+  if (w.kind == Window::Kind::Dialog) widget->setFixedSize(place.size());
+  if (widget->geometry() != place) widget->setGeometry(place);
+  Reshape(w, *native, *widget, std::move(shape), moved_in_form);
 }
 
 namespace {
@@ -316,23 +285,22 @@ QRect ChangedBox(const std::optional<std::vector<Rect>>& a, const std::optional<
 
 }  // namespace
 
-void Backend::SendShape(Native& native, QWidget& widget, const Shape& shape) {
+void Backend::SendShape(FormWindow& form, QWidget& widget, const Shape& shape) {
   // Where a compositor draws the window from its pixels, transparent
   // outside the outline, the outline need only take the pointer: a new
   // input shape costs the server nothing beyond keeping it, a new bounding
   // shape a repaint of all that it uncovers.
-  auto* form = dynamic_cast<FormWidget*>(&widget);
-  const bool input_only = form && form->HasAlpha() && Composited();
-  const bool same_window = widget.winId() == native.shaped;
+  const bool input_only = form.widget && form.widget->HasAlpha() && Composited();
+  const bool same_window = widget.winId() == form.shaped;
   // Re-shaping costs the X server time in proportion to the rectangles:
   // a shape handed over again unchanged is not sent.
-  if (shape == native.shape && same_window && input_only == native.input_only) return;
-  if (same_window && input_only != native.input_only)
+  if (shape == form.shape && same_window && input_only == form.input_only) return;
+  if (same_window && input_only != form.input_only)
     SetShape(widget, input_only ? ShapeKind::Bounding : ShapeKind::Input, std::nullopt);
   SetShape(widget, input_only ? ShapeKind::Input : ShapeKind::Bounding, shape);
-  native.shape = shape;
-  native.shaped = widget.winId();
-  native.input_only = input_only;
+  form.shape = shape;
+  form.shaped = widget.winId();
+  form.input_only = input_only;
 }
 
 void Backend::CompositorChanged() {
@@ -344,9 +312,9 @@ void Backend::CompositorChanged() {
   compositor_changed_ = false;
   const bool composited = Composited();
   bool remade = false;
-  for (Window* w : detail::StackingOrder()) {
+  for (Window* w : shared::StackingOrder()) {
     Native* native = NativeOf(*w);
-    auto* form = native ? dynamic_cast<FormWidget*>(native->widget.data()) : nullptr;
+    FormWidget* form = native ? native->form.widget.data() : nullptr;
     if (!form) continue;
     if (form->HasAlpha() != composited) {
       // The visual is the X window's for good: a new window takes its place.
@@ -354,45 +322,47 @@ void Backend::CompositorChanged() {
       form->Detach();
       form->hide();
       form->deleteLater();
-      *native = Native{};
+      native->form = FormWindow{};
+      native->view = QRect();
       EnsureWidget(*w);
       if (shown) ShowWidget(*w, false);
       remade = true;
       continue;
     }
-    SendShape(*native, *form, native->target);
+    SendShape(native->form, *form, native->form.target);
     // What lay outside the old bounding shape was never kept.
     form->Resend();
   }
   // New windows go on top when shown: back to the order of the records.
   if (remade)
-    for (Window* w : detail::StackingOrder())
-      if (Native* native = NativeOf(*w); native && native->widget && native->widget->isVisible()) native->widget->raise();
-  FlushX();
+    for (Window* w : shared::StackingOrder())
+      if (Native* native = NativeOf(*w); native && WidgetOf(*native) && WidgetOf(*native)->isVisible())
+        WidgetOf(*native)->raise();
+  ShowChanges();
 }
 
-void Backend::Reshape(Native& native, QWidget& widget, Shape shape, bool moved_in_form) {
-  const bool borderless = dynamic_cast<FormWidget*>(&widget) != nullptr;
+void Backend::Reshape(const Window& w, Native& native, QWidget& widget, Shape shape, bool moved_in_form) {
+  FormWindow& form = native.form;
   // A window that does not show yet takes its shape at once: it is painted
   // before it shows.
-  if (!borderless || widget.winId() != native.shaped || !widget.isVisible()) {
-    native.target = shape;
-    SendShape(native, widget, shape);
+  if (!form.widget || widget.winId() != form.shaped || !widget.isVisible()) {
+    form.target = shape;
+    SendShape(form, widget, shape);
     return;
   }
   if (moved_in_form) {
     // Its pixels moved with it and are wrong everywhere: nothing shows
     // until the whole of it is painted again (ApplyView asked for that).
-    native.target = std::move(shape);
-    SendShape(native, widget, std::vector<Rect>{});
+    form.target = std::move(shape);
+    SendShape(form, widget, std::vector<Rect>{});
     return;
   }
-  if (shape == native.target) return;
+  if (shape == form.target) return;
   // The pixels that come in or go out are painted, those that go out
   // transparent, for compositors that draw the whole window.
-  const QSize size = widget.size();
-  Update(widget, ChangedBox(native.target, shape, size));
-  native.target = std::move(shape);
+  const QRect changed = ChangedBox(form.target, shape, widget.size());
+  RepaintTopLevel(w, changed.translated(native.view.topLeft()));
+  form.target = std::move(shape);
 }
 
 // The new outline goes to the server right before the paint of the pixels
@@ -400,56 +370,66 @@ void Backend::Reshape(Native& native, QWidget& widget, Shape shape, bool moved_i
 // inside its bounding shape, and no other client (a compositor, a
 // screenshot) sees the one without the other.
 bool Backend::PaintBegins(HWND window) {
-  Window* w = detail::WindowFromHandle(window);
+  Window* w = shared::WindowFromHandle(window);
   Native* native = w ? NativeOf(*w) : nullptr;
-  if (!native || !native->widget || native->shape == native->target) return false;
+  if (!native || !native->form.widget || native->form.shape == native->form.target) return false;
+  FormWindow& form = native->form;
   // An input shape only is not seen: no one can see it before the pixels.
-  if (native->input_only && Composited()) {
-    SendShape(*native, *native->widget, native->target);
+  if (form.input_only && Composited()) {
+    SendShape(form, *form.widget, form.target);
     return false;
   }
   GrabServer();
   // What the new shape uncovers of the window is painted next.
-  HoldExposures(*native->widget);
-  SendShape(*native, *native->widget, native->target);
+  HoldExposures(*form.widget);
+  SendShape(form, *form.widget, form.target);
   return true;
 }
 
 void Backend::PaintEnded(HWND window) {
-  Window* w = detail::WindowFromHandle(window);
+  Window* w = shared::WindowFromHandle(window);
   Native* native = w ? NativeOf(*w) : nullptr;
-  if (native && native->widget) ReleaseExposures(*native->widget);
+  if (native && native->form.widget) ReleaseExposures(*native->form.widget);
   UngrabServer();
   FlushX();
 }
 
 void Backend::ShowWidget(Window& w, bool modal) {
   QWidget* widget = EnsureWidget(w);
+  // Where it stands and what it shows, before it shows.
+  ApplyMarkedView(w);
+  Native* native = NativeOf(w);
+  if (native->dialog) {
+    native->dialog->Present(modal);
+    FlushX();
+    return;
+  }
   // Qt takes a new modality only at the next show; a shown window keeps
   // its own unless it is to go modal now.
   if (widget->isVisible() && modal && widget->windowModality() != Qt::ApplicationModal)
     widget->hide();
   if (!widget->isVisible()) {
     // A shape left waiting when it was hidden: it is painted before it shows.
-    if (Native* native = NativeOf(w)) SendShape(*native, *widget, native->target);
+    SendShape(native->form, *widget, native->form.target);
     widget->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
-    // The window manager drops the window's state whenever it is hidden.
-    if (w.kind == Window::Kind::Dialog) SetDialogHints(*widget);
     widget->show();
   }
   widget->raise();
-  if (auto* dialog = dynamic_cast<DialogWidget*>(widget)) {
-    dialog->activateWindow();
-    dialog->FocusFirstButton();
-  }
   FlushX();
 }
 
+// Dialogs paint through Qt's backing store; a borderless form's repaint
+// waits for the changes to show (PaintPending).
 void Backend::RepaintTopLevel(const Window& w, QRect area) {
   Native* native = NativeOf(w);
-  if (!native || !native->widget) return;
-  area &= native->view;
-  if (!area.isEmpty()) Update(*native->widget, area.translated(-native->view.topLeft()));
+  if (!native || area.isEmpty()) return;
+  if (native->dialog) return native->dialog->update(area);
+  for (auto& [window, region] : pending_)
+    if (window == w.hwnd) {
+      region += area;
+      return;
+    }
+  pending_.emplace_back(w.hwnd, QRegion(area));
 }
 
 // What the window system reports now, not what the widget last heard of:
@@ -463,19 +443,19 @@ void Backend::RememberFrame(const QWidget& dialog) {
 void Backend::DialogMoved(HWND window, QPoint desktop_client) {
   timers_.ProgramEntered();
   const QPoint client = ToProgram(desktop_client);
-  Window* w = detail::WindowFromHandle(window);
+  Window* w = shared::WindowFromHandle(window);
   if (!w) return;
   Rect r = w->PixelRect();
   if (client != QPoint(r.left, r.top)) {
-    detail::WindowMovedByUser(window, client.x(), client.y());
+    shared::WindowMovedByUser(window, client.x(), client.y());
     return;
   }
   // The first dialog was centred before any frame was known. Once the
   // window manager has put one around it, it is centred again with it, as
   // long as it stands where the centring without a frame put it.
   Native* native = NativeOf(*w);
-  if (dialog_frame_ != Rect{} || !native || !native->widget) return;
-  RememberFrame(*native->widget);
+  if (dialog_frame_ != Rect{} || !native || !native->dialog) return;
+  RememberFrame(*native->dialog);
   const Rect& frame = dialog_frame_;
   if (frame == Rect{} || w->form->Design().start_up_position != 2) return;
   const QSize screen = screen_.monitor.size();
@@ -483,41 +463,31 @@ void Backend::DialogMoved(HWND window, QPoint desktop_client) {
   if (QPoint(r.left, r.top) != QPoint((screen.width() - width) / 2, (screen.height() - height) / 2)) return;
   int x = (screen.width() - (width + frame.left + frame.right)) / 2 + frame.left;
   int y = (screen.height() - (height + frame.top + frame.bottom)) / 2 + frame.top;
-  detail::WindowMovedByUser(window, x, y);
-  ApplyView(*w);
+  shared::WindowMovedByUser(window, x, y);
+  Mark(*w);
 }
 
 // ------------------------------------------------------------------ events
 
-void Backend::MouseInput(HWND window, detail::MouseEvent kind, const QMouseEvent& event,
+void Backend::MouseInput(HWND window, shared::MouseEvent kind, const QMouseEvent& event,
                          QPoint origin) {
   timers_.ProgramEntered();
   QPoint pointer = ToProgram(PixelAt(event.globalPosition()));
   if (drag_) {
     // The drag takes the pointer; the program sees none of it.
     FollowDrag(pointer);
-    if (kind == detail::MouseEvent::Up && event.button() == Qt::LeftButton) drag_->released = true;
+    if (kind == shared::MouseEvent::Up && event.button() == Qt::LeftButton) drag_->released = true;
     return;
   }
   last_pointer_ = pointer;
-  if (kind == detail::MouseEvent::Down && event.button() == Qt::LeftButton) left_pressed_at_ = pointer;
+  if (kind == shared::MouseEvent::Down && event.button() == Qt::LeftButton) left_pressed_at_ = pointer;
   DeliverWidgetMouse(window, kind, event, origin, ShiftMask(event.modifiers()));
 }
 
-void Backend::FollowDrag(QPoint pointer) {
-  QPoint delta = pointer - drag_->pointer;
-  drag_->pointer = pointer;
-  Window* w = detail::WindowFromHandle(drag_->window);
-  if (!w || delta.isNull()) return;
-  Rect r = w->PixelRect();
-  detail::WindowMovedByUser(w->hwnd, r.left + delta.x(), r.top + delta.y());
-  ApplyView(*w);
-}
-
 // The window follows the pointer by its moves from the one that started the
-// drag; timers keep firing. The window manager's own move is not used: it
-// would hide the motion from the program, and without a window manager
-// there is none.
+// drag (qt_driver.h); timers keep firing. The window manager's own move is
+// not used: it would hide the motion from the program, and without a window
+// manager there is none.
 //
 // The drag ends when the left button is released, wherever that is, and
 // also when the release will never come: the server says the button is no
@@ -526,20 +496,15 @@ void Backend::FollowDrag(QPoint pointer) {
 // a Wayland window, and XWayland hears of nothing there, the release
 // included). The server is asked every kDragPoll.
 void Backend::DragWindow(Window& w) {
-  timers_.NoteEffect();
   timers_.Pumping();
   if (drag_ || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) return;
   // Qt may still believe in a button whose release it never saw.
   if (std::optional<PointerState> pointer = QueryPointer(); pointer && !pointer->left_held) return;
   Native* native = NativeOf(w);
-  QPointer<QWidget> widget = native ? native->widget : nullptr;
+  QPointer<QWidget> widget = native ? WidgetOf(*native) : nullptr;
   if (!widget || !widget->isVisible()) return;
   HWND window = w.hwnd;
-  // The point that the press grabbed stays under the pointer: the window
-  // catches up at once with the way the pointer went since the press (a
-  // drag starts at a move, which may be a long one).
-  drag_ = DragState{window, left_pressed_at_};
-  FollowDrag(last_pointer_);
+  StartDrag(window, left_pressed_at_, last_pointer_);
   widget->grabMouse();
   const bool xwayland = IsXWayland();
   QTimer poll;
@@ -553,16 +518,16 @@ void Backend::DragWindow(Window& w) {
   });
   poll.start();
   while (!drag_->released && IsOpen(window)) {
+    ShowChanges();
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    FlushX();
   }
   drag_.reset();
   if (widget) widget->releaseMouse();
+  ShowChanges();
   if (compositor_changed_) CompositorChanged();
 }
 
 MenuItem* Backend::PopupMenu(MenuItem& menu, Window& owner) {
-  timers_.NoteEffect();
   timers_.Pumping();
   QMenu popup;
   std::map<QAction*, MenuItem*> chosen_by;
@@ -573,4 +538,25 @@ MenuItem* Backend::PopupMenu(MenuItem& menu, Window& owner) {
   return it == chosen_by.end() ? nullptr : it->second;
 }
 
-}  // namespace platform::qt
+// ------------------------------------------------------------- the entry
+
+namespace {
+
+bool Available(bool, std::string* why) {
+  // A Qt platform that the user named is left to Qt.
+  const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+  if (!platform.isEmpty() && platform != "xcb") return true;
+  return ServerAnswers(why);
+}
+
+void PrepareQt() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+std::unique_ptr<qt::QtDriver> Create() { return std::make_unique<Backend>(); }
+
+}  // namespace
+
+const qt::BackendEntry kEntry{"x11", Available, PrepareQt, Create};
+
+}  // namespace platform::x11

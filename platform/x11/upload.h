@@ -1,5 +1,5 @@
-// The sending of a borderless form's pixels to its X window, by the program
-// itself, in plain image requests. Internal to platform/qt/.
+// The upload of a borderless form's pixels to its X window, by the program
+// itself, in plain image requests (pixels.h).
 //
 // The shared code often invalidates far more than changes: the composite
 // canvas clears its whole screen-sized image and draws the stack again with
@@ -29,9 +29,9 @@
 
 class QWidget;
 
-namespace platform::qt {
+namespace platform::x11 {
 
-class ShownPixels {
+class PixelUpload {
  public:
   // The X window is `size` device pixels now, and what it holds is unknown.
   void Reset(QSize size);
@@ -41,7 +41,7 @@ class ShownPixels {
   // Composes what may have changed in `area` (the window's own logical
   // pixels) of form `w`, whose pixel `origin` lies at the window's top-left
   // corner, at `ratio` device pixels per logical one, and sends it at the
-  // window's `depth` (x11.h PutPixels). False when nothing was sent.
+  // window's `depth` (PutPixels). False when nothing was sent.
   bool Refresh(QWidget& window, int depth, const Window& w, QPoint origin, int ratio, const QRect& area);
 
   // Whether an exposure of `box` that the server reported with `sequence`
@@ -68,4 +68,4 @@ class ShownPixels {
   std::vector<uint32_t> fresh_;   // the box to send, composed
 };
 
-}  // namespace platform::qt
+}  // namespace platform::x11

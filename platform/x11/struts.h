@@ -1,6 +1,6 @@
 // The room that panels reserve on a monitor, from the struts their windows
 // carry (_NET_WM_STRUT_PARTIAL, _NET_WM_STRUT): plain arithmetic on the root
-// window's pixels, no X. Internal to platform/qt/; x11.h reads the struts.
+// window's pixels, no X; work_area.h reads the struts.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 
 #include "platform/regions.h"
 
-namespace platform::qt {
+namespace platform::x11 {
 
 // A strut as a window carries it. A partial one has twelve values: the
 // room reserved along the root window's left, right, top and bottom edges,
@@ -25,4 +25,4 @@ using Strut = std::vector<uint32_t>;
 Rect MonitorLessStruts(const Rect& monitor, int32_t root_width, int32_t root_height,
                        const std::vector<Strut>& struts);
 
-}  // namespace platform::qt
+}  // namespace platform::x11

@@ -1,8 +1,8 @@
-#include "platform/qt/work_area.h"
+#include "platform/x11/struts.h"
 
 #include <algorithm>
 
-namespace platform::qt {
+namespace platform::x11 {
 
 namespace {
 
@@ -45,4 +45,4 @@ Rect MonitorLessStruts(const Rect& monitor, int32_t root_width, int32_t root_hei
   return area;
 }
 
-}  // namespace platform::qt
+}  // namespace platform::x11

@@ -1,4 +1,4 @@
-#include "platform/qt/signals.h"
+#include "platform/launcher/live_counts.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 
 #include "platform/regions.h"
 
-namespace platform::qt {
+namespace platform::launcher {
 
 namespace {
 
@@ -39,7 +39,7 @@ void PrintCounts(int read_end) {
 
 }  // namespace
 
-void ReportCountsOnSignal() {
+void ReportLiveCountsOnSignal() {
   if (report_pipe_write != -1) return;
   int ends[2];
   if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return;
@@ -53,4 +53,4 @@ void ReportCountsOnSignal() {
   sigaction(SIGUSR1, &action, nullptr);
 }
 
-}  // namespace platform::qt
+}  // namespace platform::launcher

@@ -1,4 +1,4 @@
-#include "platform/qt/shown.h"
+#include "platform/x11/upload.h"
 
 #include <QImage>
 #include <QPainter>
@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "platform/qt/convert.h"
-#include "platform/qt/windows.h"
-#include "platform/qt/x11.h"
+#include "platform/qt/paint.h"
+#include "platform/x11/pixels.h"
 
-namespace platform::qt {
+namespace platform::x11 {
 
 namespace {
 
@@ -35,12 +35,6 @@ void ReadSpan(const Raster& image, int y, int x0, int x1, int ratio, uint32_t* o
     out = std::fill_n(out, ratio, x >= in0 && x < in1 ? pixels[x - stored.left] | kOpaque : background);
 }
 
-bool ChildShowsIn(const Window& w, const QRect& area) {
-  for (const Window* child : w.children)
-    if (child->visible && area.intersects(ToQRect(child->PixelRect()))) return true;
-  return false;
-}
-
 // The rectangles of a banded outline row by row, top to bottom: those of
 // the band that holds the row.
 class Bands {
@@ -61,13 +55,13 @@ class Bands {
 
 }  // namespace
 
-void ShownPixels::Reset(QSize size) {
+void PixelUpload::Reset(QSize size) {
   size_ = QSize(std::max(0, size.width()), std::max(0, size.height()));
   sent_.clear();
   inked_.assign(static_cast<size_t>(size_.height()), {0, size_.width()});
 }
 
-void ShownPixels::Forget(const QRect& box) {
+void PixelUpload::Forget(const QRect& box) {
   std::erase_if(sent_, [&box](const Sent& sent) { return sent.box.intersects(box); });
   const QRect cut = box & QRect(QPoint(0, 0), size_);
   for (int y = cut.top(); y <= cut.bottom(); ++y) {
@@ -76,13 +70,13 @@ void ShownPixels::Forget(const QRect& box) {
   }
 }
 
-ShownPixels::Span ShownPixels::Union(Span a, Span b) {
+PixelUpload::Span PixelUpload::Union(Span a, Span b) {
   if (a.first >= a.second) return b;
   if (b.first >= b.second) return a;
   return {std::min(a.first, b.first), std::max(a.second, b.second)};
 }
 
-bool ShownPixels::Refresh(QWidget& window, int depth, const Window& w, QPoint origin, int ratio,
+bool PixelUpload::Refresh(QWidget& window, int depth, const Window& w, QPoint origin, int ratio,
                           const QRect& area) {
   const QRect logical = area & QRect(0, 0, size_.width() / ratio, size_.height() / ratio);
   if (logical.isEmpty()) return false;
@@ -137,7 +131,7 @@ bool ShownPixels::Refresh(QWidget& window, int depth, const Window& w, QPoint or
   fresh_.assign(static_cast<size_t>(width) * box.height(), 0u);
   const QRect box_in_form(box.left() / ratio + origin.x(), box.top() / ratio + origin.y(),
                           (box.width() + ratio - 1) / ratio, (box.height() + ratio - 1) / ratio);
-  if (ChildShowsIn(w, box_in_form)) {
+  if (qt::ChildShowsIn(w, box_in_form)) {
     // Picture boxes over the image: Qt draws the box, as for a dialog.
     std::vector<Rect> shows;
     for (const Rect& r : rects) {
@@ -150,8 +144,8 @@ bool ShownPixels::Refresh(QWidget& window, int depth, const Window& w, QPoint or
     target.setDevicePixelRatio(ratio);
     QPainter painter(&target);
     painter.translate(-(QPointF(box.topLeft()) / ratio + origin));
-    painter.setClipRegion(ToQRegion(shows));
-    PaintWindow(painter, w, box_in_form);
+    painter.setClipRegion(qt::ToQRegion(shows));
+    qt::PaintWindow(painter, w, box_in_form);
   } else {
     Bands bands(rects);
     for (int y = box.top(); y < box.top() + box.height(); y += ratio) {
@@ -174,10 +168,10 @@ bool ShownPixels::Refresh(QWidget& window, int depth, const Window& w, QPoint or
   return true;
 }
 
-bool ShownPixels::SentSince(const QRect& box, uint16_t sequence) const {
+bool PixelUpload::SentSince(const QRect& box, uint16_t sequence) const {
   for (const Sent& sent : sent_)
     if (static_cast<int16_t>(sent.sequence - sequence) > 0 && sent.box.contains(box)) return true;
   return false;
 }
 
-}  // namespace platform::qt
+}  // namespace platform::x11

@@ -1,0 +1,55 @@
+// The X11 backend's own requests go on the connection Qt opened; these are
+// the basics every one of them needs, and the few it makes on their own:
+// flushing, grabbing the server, asking after the pointer. Everything else
+// of the X server goes through Qt. Each call does nothing (or says nothing)
+// off X11.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <optional>
+#include <string>
+
+struct iovec;
+
+namespace platform::x11 {
+
+// Qt's connection; nullptr off X11.
+xcb_connection_t* Connection();
+xcb_window_t Root(xcb_connection_t* connection);
+// The atom of that name (a round trip).
+xcb_atom_t Atom(xcb_connection_t* connection, const char* name);
+
+// Whether an X server answers where $DISPLAY points, before Qt starts (Qt
+// aborts when it finds none); when not, `why` says so in one line.
+bool ServerAnswers(std::string* why);
+
+// Sends what Qt has buffered to the X server now. Qt 6.4 was seen to leave a
+// shape set from a timer in its buffer until some later request pushed it
+// out.
+void FlushX();
+
+// Holds off every other client of the X server until UngrabServer, so that
+// what is sent between is seen as one change.
+void GrabServer();
+void UngrabServer();
+
+// What the X server says of the pointer now.
+struct PointerState {
+  bool left_held;       // the left button is down
+  bool over_x_window;   // it is over one of the server's windows, not over the bare root
+};
+std::optional<PointerState> QueryPointer();
+
+// XWayland: the X server of a Wayland desktop, which hears of the pointer
+// only while it is over one of its own windows.
+bool IsXWayland();
+
+// Sends a request of an extension that xcb has no library for, laid out as
+// its protocol says: `parts[2]` onwards (xcb needs the two before it), the
+// request's header first. With `reply`, waits for the reply and drops it
+// (a request that must be agreed on before the extension's next ones).
+void SendExtensionRequest(xcb_connection_t* connection, xcb_extension_t& extension, uint8_t minor_opcode,
+                          struct iovec* parts, size_t count, bool reply);
+
+}  // namespace platform::x11

@@ -1,0 +1,28 @@
+// The work area of a monitor as the X server's panels leave it, and the
+// notices that it may have changed.
+#pragma once
+
+#include <QRect>
+#include <functional>
+#include <optional>
+
+namespace platform::x11 {
+
+// What of a monitor (the root window's pixels) no panel takes: the monitor
+// less the room that panels reserve on it with _NET_WM_STRUT_PARTIAL (or
+// _NET_WM_STRUT). The panels are the window manager's clients and the shown
+// windows on the root window itself, so that a panel counts while a window
+// manager starts, ends or is gone. The window manager's own work area,
+// _NET_WORKAREA, is a single box for all monitors together, so a panel on
+// one of them takes its room out of every one; it counts only when no
+// window reserves anything (a window manager that keeps room itself).
+// nullopt off X11.
+std::optional<QRect> WorkAreaOf(const QRect& monitor);
+
+// Calls `changed` whenever the root window's properties that WorkAreaOf
+// reads change: the window manager's work area (recomputed whenever a
+// panel reserves other room), its list of clients, the current desktop.
+// Once per program.
+void WatchWorkArea(std::function<void()> changed);
+
+}  // namespace platform::x11
