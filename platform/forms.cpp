@@ -338,8 +338,7 @@ void Target::SetBackColor(COLORREF c) {
   // As on the desktop it stands in for, a new back colour clears the image.
   Window& w = NativeWindow();
   w.back_color = c & 0xFFFFFFu;
-  w.image.Fill(ToPixel(w.back_color));
-  Invalidate(w, WholeImage(w));
+  Invalidate(w, w.image.Fill(ToPixel(w.back_color)));
 }
 
 void Target::SetForeColor(COLORREF c) { NativeWindow().fore_color = c & 0xFFFFFFu; }
@@ -353,9 +352,10 @@ void Target::SetTag(std::string tag) { NativeWindow().tag = std::move(tag); }
 
 void Target::Cls() {
   Window& w = NativeWindow();
-  w.image.Fill(ToPixel(w.back_color));
+  // What was not drawn on since the last clear in this colour stays as it is.
+  const Rect changed = w.image.Fill(ToPixel(w.back_color));
   w.current_x = w.current_y = 0;
-  Invalidate(w, WholeImage(w));
+  Invalidate(w, changed);
 }
 
 void Target::Line(float x1, float y1, float x2, float y2, COLORREF color) {

@@ -105,11 +105,17 @@ void Raster::Resize(int width, int height, uint32_t fill) {
   *this = std::move(resized);
 }
 
-void Raster::Fill(uint32_t pixel, const Region* clip) {
-  if (clip) return FillRect(Whole(), pixel, clip);
+Rect Raster::Fill(uint32_t pixel, const Region* clip) {
+  if (clip) {
+    FillRect(Whole(), pixel, clip);
+    return CutRect(clip->Box(), Whole());
+  }
+  // Outside the stored box every pixel holds the background already.
+  const Rect changed = pixel == background_ ? stored_ : Whole();
   background_ = pixel;
   stored_ = {};
   pixels_.clear();  // the memory stays for the next drawing
+  return changed;
 }
 
 void Raster::FillParts(const Rect& box, std::span<const Rect> parts, uint32_t pixel) {
@@ -129,7 +135,10 @@ void Raster::FillRect(const Rect& r, uint32_t pixel, const Region* clip) {
   Rect area = CutRect(r, Whole());
   if (IsEmptyRect(area)) return;
   if (!clip) {
-    if (area == Whole()) return Fill(pixel);
+    if (area == Whole()) {
+      Fill(pixel);
+      return;
+    }
     return FillParts(area, std::span(&area, 1), pixel);
   }
   // The clip's rectangles never overlap, so each pixel is written once.

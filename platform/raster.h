@@ -64,7 +64,9 @@ class Raster {
   void Resize(int width, int height, uint32_t fill);
 
   // Drawing, each limited to the raster and, when given, to `clip`.
-  void Fill(uint32_t pixel, const Region* clip = nullptr);
+  // Fill returns the box it may have changed: without a clip, in the colour
+  // the raster has outside its stored box, only that box.
+  Rect Fill(uint32_t pixel, const Region* clip = nullptr);
   void FillRect(const Rect& r, uint32_t pixel, const Region* clip = nullptr);
   // Returns the box it filled in (empty when none).
   Rect FillRegion(const Region& region, uint32_t pixel, const Region* clip = nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 
 namespace platform::qt {
 
@@ -11,12 +12,34 @@ int BlockDown(int v) { return v >= 0 ? v / kViewBlock * kViewBlock : -((-v + kVi
 int BlockUp(int v) { return -BlockDown(-v); }
 Rect Blocks(const Rect& r) { return {BlockDown(r.left), BlockDown(r.top), BlockUp(r.right), BlockUp(r.bottom)}; }
 
+// The rectangles of a banded outline that reach into rows top to bottom
+// (exclusive): the bands lie in order, so two binary searches find them.
+std::span<const Rect> RowsOf(const std::vector<Rect>& outline, int top, int bottom) {
+  auto first = std::partition_point(outline.begin(), outline.end(), [top](const Rect& r) { return r.bottom <= top; });
+  auto end = std::partition_point(first, outline.end(), [bottom](const Rect& r) { return r.top < bottom; });
+  return {first, end};
+}
+
+// The box of what of `outline` lies in `area`.
+Rect BoxIn(const std::vector<Rect>& outline, const Rect& area) {
+  Rect box{};
+  for (const Rect& r : RowsOf(outline, area.top, area.bottom)) {
+    const Rect part = CutRect(r, area);
+    if (IsEmptyRect(part)) continue;
+    box = IsEmptyRect(box) ? part
+                           : Rect{std::min(box.left, part.left), std::min(box.top, part.top),
+                                  std::max(box.right, part.right), std::max(box.bottom, part.bottom)};
+  }
+  return box;
+}
+
 // The rectangles of `outline` inside `view`, moved to the view's corner;
 // cut like this they keep their banded order.
 std::vector<Rect> ShapeInView(const std::vector<Rect>& outline, const Rect& view) {
+  const std::span<const Rect> rows = RowsOf(outline, view.top, view.bottom);
   std::vector<Rect> shape;
-  for (const Rect& r : outline) {
-    if (r.top >= view.bottom) break;
+  shape.reserve(rows.size());
+  for (const Rect& r : rows) {
     Rect part = CutRect(r, view);
     if (IsEmptyRect(part)) continue;
     shape.push_back({part.left - view.left, part.top - view.top, part.right - view.left, part.bottom - view.top});
@@ -36,7 +59,10 @@ FormView BorderlessView(const Window& w, const Rect& screen) {
   const int64_t sr = int64_t{screen.right} - form.left, sb = int64_t{screen.bottom} - form.top;
   auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -(1 << 30), 1 << 30)); };
   const Rect on_screen = CutRect(size, {clamp(sl), clamp(st), clamp(sr), clamp(sb)});
-  const Rect shows = w.outline != 0 ? CutRect(outline ? outline->Box() : Rect{}, on_screen) : on_screen;
+  static const std::vector<Rect> none;
+  const std::vector<Rect>& rects = outline ? outline->Rects() : none;
+  // Of a tall outline only the rows on the screen are looked at.
+  const Rect shows = w.outline != 0 ? BoxIn(rects, on_screen) : on_screen;
   FormView result;
   // Cut to the form and to whole blocks of the screen: a form that moves
   // across the screen's edge shows the same part of itself in the same
@@ -49,8 +75,7 @@ FormView BorderlessView(const Window& w, const Rect& screen) {
     result.view = {x - form.left, y - form.top, x - form.left + 1, y - form.top + 1};
     result.shape = std::vector<Rect>{};
   } else if (w.outline != 0) {
-    static const std::vector<Rect> none;
-    result.shape = ShapeInView(outline ? outline->Rects() : none, result.view);
+    result.shape = ShapeInView(rects, result.view);
   }
   return result;
 }

@@ -93,7 +93,7 @@ void Backend::PaintPending() {
     Native* native = w ? NativeOf(*w) : nullptr;
     if (!native || !native->form.widget) continue;
     area &= native->view;
-    if (!area.isEmpty()) native->form.widget->repaint(area.translated(-native->view.topLeft()));
+    if (!area.isEmpty()) native->form.widget->Send(area.translated(-native->view.topLeft()));
   }
 }
 

@@ -148,9 +148,10 @@ class Backend final : public qt::QtDriver, public FormHost {
   void RememberFrame(const QWidget& dialog);
 
   // A borderless form's repaint waits, in the form's pixels, until the
-  // program is done changing (SendChanges) and then paints at once in the
-  // part of it that its window shows: Qt's own update would post a request
-  // and wake the loop once more for it.
+  // program is done changing (SendChanges); then the part of it that its
+  // window shows goes to the upload at once (FormWidget::Send), without
+  // Qt's repaint, whose update would post a request and wake the loop once
+  // more for it.
   void PaintPending();
 
   std::vector<std::pair<HWND, QRegion>> pending_;

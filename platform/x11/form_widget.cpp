@@ -85,18 +85,34 @@ bool FormWidget::event(QEvent* event) {
   return handled;
 }
 
+bool FormWidget::Uploads() {
+  if (winId() != depth_of_) {
+    depth_ = WindowDepth(*this);
+    depth_of_ = winId();
+  }
+  if (!TakesWords(depth_)) return false;
+  // A new size: what the server keeps of the old is not relied on.
+  if (upload_.Size() != size() * Ratio()) upload_.Reset(size() * Ratio());
+  return true;
+}
+
+void FormWidget::Send(const QRegion& area) {
+  Window* w = shared::WindowFromHandle(window_);
+  if (!w || painting_) return;
+  if (!sends_pixels_) return repaint(area);
+  if (!windowHandle() || !windowHandle()->isExposed() || !Uploads()) return;
+  painting_ = true;
+  const bool reshaping = host_.PaintBegins(window_);
+  upload_.Send(*this, depth_, alpha_, *w, origin_, Ratio(), area);
+  painting_ = false;
+  if (reshaping) host_.PaintEnded(window_);
+}
+
 void FormWidget::paintEvent(QPaintEvent* event) {
   Window* w = shared::WindowFromHandle(window_);
   if (!w) return;
   if (sends_pixels_) {
-    if (winId() != depth_of_) {
-      depth_ = WindowDepth(*this);
-      depth_of_ = winId();
-    }
-    if (!TakesWords(depth_)) return;
-    // A new size: what the server keeps of the old is not relied on.
-    if (upload_.Size() != size() * Ratio()) upload_.Reset(size() * Ratio());
-    for (const QRect& area : event->region()) upload_.Refresh(*this, depth_, *w, origin_, Ratio(), area);
+    if (Uploads()) upload_.Send(*this, depth_, alpha_, *w, origin_, Ratio(), event->region());
     return;
   }
   QPainter painter(this);

@@ -11,8 +11,10 @@
 //
 // The widget sends its pixels itself (upload.h): Qt's backing store would
 // repaint and send all that the shared code invalidated, through shared
-// memory and a round trip to the server for each repaint. Qt paints only
-// where the server's pixel format is not one of 32-bit words.
+// memory and a round trip to the server for each repaint. The program's
+// repaints go straight to the upload (Send); Qt's paint events (an
+// exposure) reach it too. Qt paints only where the server's pixel format is
+// not one of 32-bit words.
 #pragma once
 
 #include <QPoint>
@@ -50,6 +52,10 @@ class FormWidget : public QWidget {
   bool HasAlpha() const { return alpha_; }
   // Sends every pixel again at the next paint, which it asks for.
   void Resend();
+  // Sends what of `area` (the widget's own pixels) the program changed, with
+  // the new outline waiting for it, at once; the caller flushes. Nothing
+  // before the window is first exposed, whose paint sends all of it.
+  void Send(const QRegion& area);
   QPaintEngine* paintEngine() const override { return sends_pixels_ ? nullptr : QWidget::paintEngine(); }
 
  protected:
@@ -65,6 +71,8 @@ class FormWidget : public QWidget {
 
  private:
   int Ratio() const;
+  // Whether the upload can send to the X window as it is now.
+  bool Uploads();
 
   FormHost& host_;
   HWND window_;

@@ -196,10 +196,18 @@ TEST(Raster, KeepingOnlyTheDrawnPartChangesNoPixel) {
       const int kind = number(0, 8);
       SCOPED_TRACE("step " + std::to_string(step) + " kind " + std::to_string(kind));
       switch (kind) {
-        case 0:
-          kept.Fill(pixel, clipped);
+        case 0: {
+          // What a fill reports as changed holds every pixel that changed.
+          const Raster before = kept;
+          const Rect changed = kept.Fill(pixel, clipped);
           model.FillRect({0, 0, w, h}, pixel, clipped);
+          for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+              if (kept.At(x, y) != before.At(x, y))
+                ASSERT_TRUE(x >= changed.left && x < changed.right && y >= changed.top && y < changed.bottom)
+                    << "pixel " << x << "," << y << " changed outside the box reported";
           break;
+        }
         case 1: {
           Rect r = rect(w, h);
           kept.FillRect(r, pixel, clipped);
@@ -273,7 +281,10 @@ TEST(Raster, AFilledRasterKeepsNoPixelOneByOne) {
   EXPECT_TRUE(stored.left <= 600 && stored.top <= 700 && stored.right >= 613 && stored.bottom >= 727);
   EXPECT_LE((stored.right - stored.left) * (stored.bottom - stored.top), 128 * 128)
       << "a drawn box keeps about its own size";
-  screen.Fill(kInk);
+  EXPECT_TRUE(screen.Fill(kPaper) == stored) << "a clear in the same colour changes the drawn box only";
+  EXPECT_TRUE(screen.Fill(kPaper) == Rect{}) << "a clear of a clear raster changes nothing";
+  screen.FillRect({600, 700, 613, 727}, kInk);
+  EXPECT_TRUE(screen.Fill(kInk) == screen.Whole()) << "a clear in another colour changes everything";
   EXPECT_TRUE(screen.Stored() == Rect{}) << "a raster filled whole";
   EXPECT_EQ(screen.Count(kInk), 1280 * 800);
 }

@@ -16,7 +16,9 @@
 #include "game/Form3.h"
 #include "game/Form4.h"
 #include "platform/driver.h"
+#include "platform/qt/convert.h"
 #include "platform/qt/qt_driver.h"
+#include "platform/regions.h"
 #include "platform/system.h"
 #include "tests/support/temp_dir.h"
 
@@ -25,7 +27,8 @@ namespace {
 using namespace platform;
 
 // A backend on the shared Qt driver that shows nothing: it records each
-// view applied, the window's place then, and each flush of its connection.
+// view applied, the window's place then, each flush of its connection and
+// what it was asked to repaint.
 class Recorder final : public qt::QtDriver {
  public:
   using QtDriver::FollowScreen;
@@ -34,6 +37,7 @@ class Recorder final : public qt::QtDriver {
   int width = 1280, height = 800, work_height = 760;
   std::map<HWND, std::vector<Rect>> views;  // the places applied, in order
   int flushes = 0;
+  std::map<HWND, QRegion> repainted;  // in the form's own pixels
 
   int ScreenWidthPixels() override { return width; }
   int ScreenHeightPixels() override { return height; }
@@ -53,7 +57,7 @@ class Recorder final : public qt::QtDriver {
   void FlushConnection() override { ++flushes; }
   void ShowDialog(Window&, bool) override {}
   void ApplyView(Window& w) override { views[w.hwnd].push_back(w.PixelRect()); }
-  void RepaintTopLevel(const Window&, QRect) override {}
+  void RepaintTopLevel(const Window& w, QRect area) override { repainted[w.hwnd] += area; }
 };
 
 Recorder* g_recorder = nullptr;
@@ -114,6 +118,34 @@ TEST_F(ViewRounds, ACanvasDrawAppliesTheCanvasWindowsViewOnce) {
   recorder->ShowChanges();
   EXPECT_EQ(recorder->views, (std::map<HWND, std::vector<Rect>>{{Form3.hwnd(), {Rect{0, 0, 1280, 760}}}}));
   EXPECT_LE(recorder->flushes, 2) << "the draw's own DoEvents, and the event loop's";
+}
+
+// The stack window is cleared and drawn anew at every sway; what changes on
+// the screen is only where the stack stood and where it stands now, and
+// only that is repainted.
+TEST_F(ViewRounds, ASwayRepaintsOnlyWhereTheStackStoodAndStands) {
+  // The box of the stack's outline on the stack window (the bottom
+  // performer may stand a little beyond its left edge).
+  auto stack_box = [] {
+    Rect box{};
+    GetRgnBox(Form3.NativeWindow().outline, &box);
+    return qt::ToQRect(CutRect(box, Form3.NativeWindow().image.Whole()));
+  };
+  Form1.SwayTicks = 3;
+  Form1.Timer1.Fire();
+  recorder->ShowChanges();
+  const QRect before = stack_box();
+  recorder->repainted.clear();
+  Form1.SwayTicks = 3;
+  Form1.Timer1.Fire();
+  recorder->ShowChanges();
+  const QRect now = stack_box();
+  ASSERT_FALSE(now.isEmpty());
+  const QRegion& area = recorder->repainted[Form3.hwnd()];
+  EXPECT_TRUE((QRegion(now) - area).isEmpty()) << "the stack as it stands now is repainted";
+  EXPECT_TRUE((area - QRegion(before | now)).isEmpty())
+      << "nothing beyond the stack's old and new box is repainted (of " << area.boundingRect().width() << "x"
+      << area.boundingRect().height() << ")";
 }
 
 }  // namespace
