@@ -201,11 +201,13 @@ TEST(Raster, KeepingOnlyTheDrawnPartChangesNoPixel) {
           const Raster before = kept;
           const Rect changed = kept.Fill(pixel, clipped);
           model.FillRect({0, 0, w, h}, pixel, clipped);
-          for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-              if (kept.At(x, y) != before.At(x, y))
-                ASSERT_TRUE(x >= changed.left && x < changed.right && y >= changed.top && y < changed.bottom)
-                    << "pixel " << x << "," << y << " changed outside the box reported";
+          for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+              if (kept.At(x, y) == before.At(x, y)) continue;
+              ASSERT_TRUE(x >= changed.left && x < changed.right && y >= changed.top && y < changed.bottom)
+                  << "pixel " << x << "," << y << " changed outside the box reported";
+            }
+          }
           break;
         }
         case 1: {
