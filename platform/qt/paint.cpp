@@ -113,6 +113,102 @@ bool ChildShowsIn(const Window& w, const QRect& area) {
   return false;
 }
 
+namespace {
+
+// Pixels x0 to x1 (inside the image) of row y, each `ratio` times, to
+// `out`: as they are (a window without alpha ignores the top byte), or
+// made opaque.
+template <bool kMakeOpaque>
+void ReadSpan(const Raster& image, int y, int x0, int x1, int ratio, uint32_t* out) {
+  const Rect stored = image.Stored();
+  const bool row_stored = y >= stored.top && y < stored.bottom;
+  const int in0 = row_stored ? std::clamp(stored.left, x0, x1) : x1;
+  const int in1 = row_stored ? std::clamp(stored.right, in0, x1) : x1;
+  const uint32_t alpha = kMakeOpaque ? 0xFF000000u : 0;
+  const uint32_t background = image.Background() | alpha;
+  const uint32_t* pixels = image.StoredData() + static_cast<size_t>(y - stored.top) * (stored.right - stored.left);
+  if (ratio == 1) {
+    out = std::fill_n(out, in0 - x0, background);
+    if constexpr (kMakeOpaque) {
+      for (int x = in0; x < in1; ++x) *out++ = pixels[x - stored.left] | alpha;
+    } else {
+      out = std::copy_n(pixels + (in0 - stored.left), in1 - in0, out);
+    }
+    std::fill_n(out, x1 - in1, background);
+    return;
+  }
+  for (int x = x0; x < x1; ++x)
+    out = std::fill_n(out, ratio, x >= in0 && x < in1 ? pixels[x - stored.left] | alpha : background);
+}
+
+// The rectangles of a banded outline row by row, top to bottom: those of
+// the band that holds the row.
+class Bands {
+ public:
+  // From row `first` on; rows must come in increasing order.
+  Bands(const std::vector<Rect>& rects, int first)
+      : rects_(rects),
+        first_(static_cast<size_t>(
+            std::partition_point(rects.begin(), rects.end(), [first](const Rect& r) { return r.bottom <= first; }) -
+            rects.begin())) {}
+  std::pair<const Rect*, const Rect*> At(int y) {
+    while (first_ < rects_.size() && rects_[first_].bottom <= y) ++first_;
+    size_t end = first_;
+    while (end < rects_.size() && rects_[end].top == rects_[first_].top && rects_[end].top <= y) ++end;
+    return {rects_.data() + first_, rects_.data() + end};
+  }
+
+ private:
+  const std::vector<Rect>& rects_;
+  size_t first_;
+};
+
+}  // namespace
+
+void ComposeWindow(const Window& w, const Rect& box, int ratio, bool alpha, uint32_t* out, size_t stride) {
+  const int width = (box.right - box.left) * ratio;
+  const int rows = box.bottom - box.top;
+  if (width <= 0 || rows <= 0) return;
+  const Region* outline = w.outline != 0 ? detail::RegionFromHandle(w.outline) : nullptr;
+  const std::vector<Rect> whole{w.image.Whole()}, none;
+  const std::vector<Rect>& rects = w.outline == 0 ? whole : outline ? outline->Rects() : none;
+  const QRect area = ToQRect(box);
+  if (ChildShowsIn(w, area)) {
+    // Picture boxes over the image: Qt draws the box, as for a dialog.
+    for (int y = 0; y < rows * ratio; ++y) std::fill_n(out + static_cast<size_t>(y) * stride, width, 0u);
+    std::vector<Rect> shows;
+    for (const Rect& r : rects) {
+      if (r.top >= box.bottom) break;
+      Rect part = CutRect(r, box);
+      if (!IsEmptyRect(part)) shows.push_back(part);
+    }
+    QImage target(reinterpret_cast<uchar*>(out), width, rows * ratio, static_cast<qsizetype>(stride * 4),
+                  QImage::Format_ARGB32_Premultiplied);
+    target.setDevicePixelRatio(ratio);
+    QPainter painter(&target);
+    painter.translate(-QPointF(area.topLeft()));
+    painter.setClipRegion(ToQRegion(shows));
+    PaintWindow(painter, w, area);
+    return;
+  }
+  Bands bands(rects, box.top);
+  for (int y = box.top; y < box.bottom; ++y) {
+    uint32_t* row = out + static_cast<size_t>(y - box.top) * ratio * stride;
+    if (!alpha) {
+      // The window's shape shows only what lies inside the outline.
+      ReadSpan<false>(w.image, y, box.left, box.right, ratio, row);
+    } else {
+      std::fill_n(row, width, 0u);
+      const auto [begin, end] = bands.At(y);
+      for (const Rect* r = begin; r != end; ++r) {
+        const int l = std::max(r->left, box.left), h = std::min(r->right, box.right);
+        if (l < h) ReadSpan<true>(w.image, y, l, h, ratio, row + (l - box.left) * ratio);
+      }
+    }
+    for (int k = 1; k < ratio; ++k) std::copy_n(row, width, row + k * stride);
+  }
+}
+
 QRect ControlRect(const Geometry& place) {
   float tpx = TwipsPerPixelX(), tpy = TwipsPerPixelY();
   return QRect(IntDiv(place.left, tpx), IntDiv(place.top, tpy), IntDiv(place.width, tpx),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <tuple>
 
 namespace platform::qt {
 
@@ -78,6 +79,61 @@ FormView BorderlessView(const Window& w, const Rect& screen) {
     result.shape = ShapeInView(rects, result.view);
   }
   return result;
+}
+
+Rect ShapeChangeBox(const std::optional<std::vector<Rect>>& a, const std::optional<std::vector<Rect>>& b,
+                    const Rect& size) {
+  if (!a || !b) return size;
+  // The rectangles of either that are not also rectangles of the other: a
+  // pixel in only one lies in such a rectangle. Both lists are in banded
+  // order, sorted by the key.
+  auto key = [](const Rect& r) { return std::tie(r.top, r.left, r.bottom, r.right); };
+  Rect box{};
+  auto take = [&box](const Rect& r) {
+    box = IsEmptyRect(box) ? r
+                           : Rect{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
+                                  std::max(box.bottom, r.bottom)};
+  };
+  auto i = a->begin(), j = b->begin();
+  while (i != a->end() || j != b->end()) {
+    if (j == b->end() || (i != a->end() && key(*i) < key(*j))) {
+      take(*i++);
+    } else if (i == a->end() || key(*j) < key(*i)) {
+      take(*j++);
+    } else {
+      ++i, ++j;
+    }
+  }
+  return CutRect(box, size);
+}
+
+// Each rectangle goes down as far as the bands below hold all of its
+// columns, and one inside a rectangle that came down from above is left out.
+std::vector<Rect> CoverOf(const std::vector<Rect>& shape) {
+  std::vector<Rect> cover;
+  size_t below = 0;  // the first rectangle of the band after the current one
+  for (size_t i = 0; i < shape.size(); i = below) {
+    below = i;
+    while (below < shape.size() && shape[below].top == shape[i].top) ++below;
+    for (size_t k = i; k < below; ++k) {
+      const Rect& r = shape[k];
+      const bool inside = std::any_of(cover.begin(), cover.end(), [&r](const Rect& c) {
+        return c.top < r.top && c.bottom >= r.bottom && c.left <= r.left && c.right >= r.right;
+      });
+      if (inside) continue;
+      Rect down = r;
+      for (size_t j = below; j < shape.size() && shape[j].top == down.bottom;) {
+        const int32_t top = shape[j].top;
+        bool holds = false;
+        for (; j < shape.size() && shape[j].top == top; ++j)
+          holds = holds || (shape[j].left <= down.left && shape[j].right >= down.right);
+        if (!holds) break;
+        down.bottom = shape[j - 1].bottom;
+      }
+      cover.push_back(down);
+    }
+  }
+  return cover;
 }
 
 }  // namespace platform::qt

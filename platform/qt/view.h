@@ -27,4 +27,14 @@ struct FormView {
 // `screen`: the screen's area in pixels, where the form's place counts from.
 FormView BorderlessView(const Window& w, const Rect& screen);
 
+// A box around every pixel of `size` (a view's own pixels) that is in one
+// of two shapes of a view and not in the other: what a new shape shows anew
+// or no longer. nullopt stands for all of the view.
+Rect ShapeChangeBox(const std::optional<std::vector<Rect>>& a, const std::optional<std::vector<Rect>>& b,
+                    const Rect& size);
+
+// Rectangles, overlapping, fewer than a banded shape's own, whose union is
+// the shape: for a window system that unites them one by one.
+std::vector<Rect> CoverOf(const std::vector<Rect>& banded);
+
 }  // namespace platform::qt

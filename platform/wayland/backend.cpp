@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QPainter>
 #include <algorithm>
 #include <cstdlib>
 
@@ -212,16 +211,29 @@ void Backend::SendChanges() {
     if (!native) continue;
     const QPoint origin = native->view.topLeft();
     const Window* window = w;
-    auto paint = [&](QPainter& painter, const QRegion& area) {
-      painter.translate(-origin);
-      qt::PaintWindow(painter, *window, area.boundingRect().translated(origin));
+    // Straight from the form's image, each part of the area (surface
+    // pixels) at its place in the form.
+    auto write = [&](QImage& image, int scale, const QRegion& area) {
+      const Rect inside = window->image.Whole();
+      const auto stride = static_cast<size_t>(image.bytesPerLine() / 4);
+      for (const QRect& r : area) {
+        const QRect in_form = r.translated(origin);
+        const Rect part = CutRect({in_form.left(), in_form.top(), in_form.left() + in_form.width(),
+                                   in_form.top() + in_form.height()},
+                                  inside);
+        if (qt::ToQRect(part) != in_form) WriteTransparent(image, scale, QRegion(r));
+        if (IsEmptyRect(part)) continue;
+        auto* first = reinterpret_cast<uint32_t*>(image.scanLine((part.top - origin.y()) * scale)) +
+                      (part.left - origin.x()) * scale;
+        qt::ComposeWindow(*window, part, scale, true, first, stride);
+      }
     };
-    if (native->dragged && native->dragged->dirty()) native->dragged->Commit(paint);
+    if (native->dragged && native->dragged->dirty()) native->dragged->Commit(write);
     // A dragged form's pressed surface goes blank in the stage's commit
     // that shows the other.
     if (native->surface && native->surface->dirty()) {
-      if (!native->dragged) native->surface->Commit(paint);
-      else if (!native->dragged->dirty()) native->surface->Commit([](QPainter&, const QRegion&) {});
+      if (!native->dragged) native->surface->Commit(write);
+      else if (!native->dragged->dirty()) native->surface->Commit(WriteTransparent);
     }
   }
   stage_->Commit();

@@ -40,24 +40,30 @@ struct Listeners {
     Display* d = Of(data);
     d->pointer_surface_ = surface;
     d->ShowArrow(serial);
-    d->input.push_back({InputEvent::Kind::Enter, surface, wl_fixed_to_double(x), wl_fixed_to_double(y), 0, false,
-                        serial});
+    const auto [whole, at] = d->Whole(surface, wl_fixed_to_double(x), wl_fixed_to_double(y));
+    // From one part of a surface to another: a move on it.
+    if (!d->input.empty() && d->input.back().kind == InputEvent::Kind::Leave && d->input.back().surface == whole &&
+        whole != surface) {
+      d->input.back() = {InputEvent::Kind::Motion, whole, at.x(), at.y(), 0, false, 0};
+      return;
+    }
+    d->input.push_back({InputEvent::Kind::Enter, whole, at.x(), at.y(), 0, false, serial});
   }
   static void Leave(void* data, wl_pointer*, uint32_t serial, wl_surface* surface) {
     Display* d = Of(data);
     d->pointer_surface_ = nullptr;
-    d->input.push_back({InputEvent::Kind::Leave, surface, 0, 0, 0, false, serial});
+    d->input.push_back({InputEvent::Kind::Leave, d->Whole(surface, 0, 0).first, 0, 0, 0, false, serial});
   }
   static void Motion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
     Display* d = Of(data);
     if (!d->pointer_surface_) return;
-    d->input.push_back({InputEvent::Kind::Motion, d->pointer_surface_, wl_fixed_to_double(x),
-                        wl_fixed_to_double(y), 0, false, 0});
+    const auto [whole, at] = d->Whole(d->pointer_surface_, wl_fixed_to_double(x), wl_fixed_to_double(y));
+    d->input.push_back({InputEvent::Kind::Motion, whole, at.x(), at.y(), 0, false, 0});
   }
   static void Button(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t button, uint32_t state) {
     Display* d = Of(data);
     if (!d->pointer_surface_) return;
-    d->input.push_back({InputEvent::Kind::Button, d->pointer_surface_, 0, 0, button,
+    d->input.push_back({InputEvent::Kind::Button, d->Whole(d->pointer_surface_, 0, 0).first, 0, 0, button,
                         state == WL_POINTER_BUTTON_STATE_PRESSED, serial});
   }
   static void Axis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
@@ -341,6 +347,21 @@ void Display::DispatchPending() {
   if (wl_display_read_events(display_) != 0 && errno != EAGAIN) CheckAlive();
   wl_display_dispatch_pending(display_);
   CheckAlive();
+}
+
+void Display::AddPart(wl_surface* part, wl_surface* whole, QPoint offset) { parts_[part] = {whole, offset}; }
+
+void Display::RemovePart(wl_surface* part) {
+  parts_.erase(part);
+  // Gone under the pointer: it is on no surface of the program until the
+  // next one it enters.
+  if (pointer_surface_ == part) pointer_surface_ = nullptr;
+}
+
+std::pair<wl_surface*, QPointF> Display::Whole(wl_surface* surface, double x, double y) const {
+  auto it = parts_.find(surface);
+  if (it == parts_.end()) return {surface, QPointF(x, y)};
+  return {it->second.whole, QPointF(x + it->second.offset.x(), y + it->second.offset.y())};
 }
 
 void Display::Flush() {

@@ -12,10 +12,13 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <QPoint>
 
 struct wl_display;
 struct wl_registry;
@@ -89,6 +92,11 @@ class Display {
   // `input` until then, since its handlers may run loops of their own.
   void Attach(std::function<void()> dispatched);
   std::deque<InputEvent> input;
+  // The pointer on `part`, a surface at `offset` of `whole`'s own pixels
+  // that takes the pointer for it, counts as on `whole` (a form's input
+  // strips, surface.h); from one part of a surface to another it moves.
+  void AddPart(wl_surface* part, wl_surface* whole, QPoint offset);
+  void RemovePart(wl_surface* part);
 
   // Reads and dispatches whatever has come, without waiting.
   void DispatchPending();
@@ -151,6 +159,14 @@ class Display {
   wl_cursor_image* cursor_image_ = nullptr;
   wl_surface* cursor_surface_ = nullptr;
   wl_surface* pointer_surface_ = nullptr;  // the surface the pointer is on
+  struct Part {
+    wl_surface* whole;
+    QPoint offset;
+  };
+  std::map<wl_surface*, Part> parts_;
+  // The surface the pointer counts as on, and where on it, for a place on
+  // `surface`.
+  std::pair<wl_surface*, QPointF> Whole(wl_surface* surface, double x, double y) const;
   QSocketNotifier* reader_ = nullptr;
   std::function<void()> dispatched_;
 

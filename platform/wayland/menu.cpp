@@ -121,7 +121,7 @@ void Menu::Commit() {
     Level& l = *level;
     l.chain.Damage(QRect(QPoint(0, 0), l.size));
     QRegion painted;
-    Buffer* buffer = l.chain.Ready(l.size, [&](QPainter& p, const QRegion& area) { Paint(l, p, area); }, &painted);
+    Buffer* buffer = l.chain.Ready(l.size, PaintedBy([&](QPainter& p, const QRegion& area) { Paint(l, p, area); }), &painted);
     if (!buffer) continue;
     l.chain.Attach(l.surface, *buffer, painted);
     wl_surface_commit(l.surface);

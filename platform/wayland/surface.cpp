@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "platform/qt/convert.h"
+#include "platform/qt/view.h"
 #include "platform/wayland/display.h"
 #include "platform/wayland/protocols.h"
 
@@ -75,11 +76,43 @@ namespace {
 constexpr int kStripRows = 24;
 }  // namespace
 
+Writer PaintedBy(Painter paint) {
+  return [paint = std::move(paint)](QImage& image, int scale, const QRegion& area) {
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    // In strips that Qt's raster engine paints on this thread: a larger
+    // fill it splits over a pool of threads, whose wake-ups cost more than
+    // the painting itself.
+    const QRect box = area.boundingRect();
+    const int rows = std::max(1, kStripRows / scale);
+    for (int top = box.top(); top <= box.bottom(); top += rows) {
+      const QRegion strip = area & QRect(box.left(), top, box.width(), rows);
+      if (strip.isEmpty()) continue;
+      painter.save();
+      painter.setClipRegion(strip);
+      painter.setCompositionMode(QPainter::CompositionMode_Source);
+      painter.fillRect(strip.boundingRect(), Qt::transparent);
+      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      paint(painter, strip);
+      painter.restore();
+    }
+  };
+}
+
+void WriteTransparent(QImage& image, int scale, const QRegion& area) {
+  const QRect all = image.rect();
+  for (const QRect& r : area) {
+    const QRect device = QRect(r.topLeft() * scale, r.size() * scale) & all;
+    for (int y = device.top(); y <= device.bottom(); ++y)
+      std::fill_n(reinterpret_cast<uint32_t*>(image.scanLine(y)) + device.left(), device.width(), 0u);
+  }
+}
+
 void BufferChain::Damage(const QRegion& area) {
   for (auto& b : buffers_) b->stale += area;
 }
 
-Buffer* BufferChain::Ready(QSize size, const Painter& paint, QRegion* painted) {
+Buffer* BufferChain::Ready(QSize size, const Writer& write, QRegion* painted) {
   const int scale = display_.scale();
   const QSize pixels = size * scale;
   // Buffers of another size go once the compositor let them go.
@@ -102,26 +135,7 @@ Buffer* BufferChain::Ready(QSize size, const Painter& paint, QRegion* painted) {
     free->stale = QRegion(QRect(QPoint(0, 0), size));
   }
   const QRegion area = free->stale & QRect(QPoint(0, 0), size);
-  if (!area.isEmpty()) {
-    QPainter painter(&free->image());
-    painter.scale(scale, scale);
-    // In strips that Qt's raster engine paints on this thread: a larger
-    // fill it splits over a pool of threads, whose wake-ups cost more than
-    // the swaying stack's painting itself.
-    const QRect box = area.boundingRect();
-    const int rows = std::max(1, kStripRows / scale);
-    for (int top = box.top(); top <= box.bottom(); top += rows) {
-      const QRegion strip = area & QRect(box.left(), top, box.width(), rows);
-      if (strip.isEmpty()) continue;
-      painter.save();
-      painter.setClipRegion(strip);
-      painter.setCompositionMode(QPainter::CompositionMode_Source);
-      painter.fillRect(strip.boundingRect(), Qt::transparent);
-      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-      paint(painter, strip);
-      painter.restore();
-    }
-  }
+  if (!area.isEmpty()) write(free->image(), scale, area);
   if (painted) *painted = area;
   free->stale = QRegion();
   return free;
@@ -270,6 +284,8 @@ FormSurface::FormSurface(Stage& stage, Display& display) : stage_(stage), displa
 }
 
 FormSurface::~FormSurface() {
+  DropStrips();
+  if (pixel_) wl_buffer_destroy(pixel_);
   stage_.Remove(this);
   wl_subsurface_destroy(subsurface_);
   wl_surface_destroy(surface_);
@@ -285,30 +301,18 @@ void FormSurface::Place(const QRect& place) {
 
 void FormSurface::SetShape(const std::optional<std::vector<Rect>>& shape) {
   if (shape == shape_) return;
-  QRegion before = shape_region_;
-  shape_ = shape;
-  // Banded as Qt keeps regions itself: taken as they are, not united one by one.
-  shape_region_ = shape_ ? qt::ToQRegion(*shape_) : QRegion();
   // What came in or went out of the shape shows anew.
-  if (shape_) chain_.Damage(before ^ shape_region_);
-  else chain_.Damage(QRect(QPoint(0, 0), place_.size()));
+  const Rect changed = qt::ShapeChangeBox(shape_, shape, {0, 0, place_.width(), place_.height()});
+  shape_ = shape;
+  chain_.Damage(qt::ToQRect(changed));
   shape_dirty_ = true;
   dirty_ = true;
 }
 
-bool FormSurface::Commit(const Painter& paint) {
+bool FormSurface::Commit(const Writer& write) {
   const QSize size = place_.size();
-  const QRegion shown = shape_ ? shape_region_ : QRegion(QRect(QPoint(0, 0), size));
   QRegion painted;
-  Buffer* buffer = chain_.Ready(
-      size,
-      [&](QPainter& painter, const QRegion& area) {
-        const QRegion inside = area & shown;
-        if (inside.isEmpty()) return;
-        painter.setClipRegion(inside);
-        paint(painter, inside);
-      },
-      &painted);
+  Buffer* buffer = chain_.Ready(size, write, &painted);
   if (!buffer) return false;
   const bool moved = !committed_once_ || place_.topLeft() != committed_.topLeft();
   const bool resized = !committed_once_ || place_.size() != committed_.size();
@@ -318,11 +322,7 @@ bool FormSurface::Commit(const Painter& paint) {
     moves_.push_back({stage_.commits() + 1, place_.topLeft()});
   }
   if (shape_dirty_) {
-    wl_region* input = wl_compositor_create_region(display_.compositor());
-    for (const QRect& r : shown) wl_region_add(input, r.x(), r.y(), r.width(), r.height());
-    wl_surface_set_input_region(surface_, input);
-    wl_surface_set_opaque_region(surface_, input);
-    wl_region_destroy(input);
+    SendInput();
     shape_dirty_ = false;
   }
   chain_.Attach(surface_, *buffer, resized ? QRegion(QRect(QPoint(0, 0), size)) : painted);
@@ -332,6 +332,85 @@ bool FormSurface::Commit(const Painter& paint) {
   dirty_ = false;
   stage_.Changed();
   return true;
+}
+
+namespace {
+
+void SetInputRegion(Display& display, wl_surface* surface, const std::vector<Rect>& shape) {
+  wl_region* input = wl_compositor_create_region(display.compositor());
+  // Each rectangle costs the compositor a request and a union.
+  for (const Rect& r : qt::CoverOf(shape)) wl_region_add(input, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  wl_surface_set_input_region(surface, input);
+  wl_region_destroy(input);
+}
+
+}  // namespace
+
+void FormSurface::SendInput() {
+  const std::vector<Rect> whole{{0, 0, place_.width(), place_.height()}};
+  const std::vector<Rect>& shape = shape_ ? *shape_ : whole;
+  if (shape.size() <= kRectsAlone) {
+    DropStrips();
+    SetInputRegion(display_, surface_, shape);
+    return;
+  }
+  if (strips_.empty()) SetInputRegion(display_, surface_, {});
+  Split(shape);
+}
+
+void FormSurface::Split(const std::vector<Rect>& shape) {
+  if (!pixel_) pixel_ = MakeTransparentPixel(display_);
+  const int count = (place_.height() + kInputRows - 1) / kInputRows;
+  while (static_cast<int>(strips_.size()) > count) {
+    InputStrip& gone = strips_.back();
+    display_.RemovePart(gone.surface);
+    wp_viewport_destroy(gone.viewport);
+    wl_subsurface_destroy(gone.subsurface);
+    wl_surface_destroy(gone.surface);
+    strips_.pop_back();
+  }
+  auto first = shape.begin();
+  for (int k = 0; k < count; ++k) {
+    const QRect rows(0, k * kInputRows, place_.width(), std::min(kInputRows, place_.height() - k * kInputRows));
+    if (k == static_cast<int>(strips_.size())) {
+      InputStrip made;
+      made.surface = wl_compositor_create_surface(display_.compositor());
+      made.subsurface = wl_subcompositor_get_subsurface(display_.subcompositor(), made.surface, surface_);
+      made.viewport = wp_viewporter_get_viewport(display_.viewporter(), made.surface);
+      wl_subsurface_set_sync(made.subsurface);
+      wl_subsurface_set_position(made.subsurface, 0, rows.top());
+      wl_surface_attach(made.surface, pixel_, 0, 0);
+      wl_surface_damage_buffer(made.surface, 0, 0, 1, 1);
+      display_.AddPart(made.surface, surface_, rows.topLeft());
+      strips_.push_back(std::move(made));
+    }
+    InputStrip& strip = strips_[static_cast<size_t>(k)];
+    // The shape's rectangles in these rows, in the strip's own pixels; the
+    // bands come in order.
+    std::vector<Rect> part;
+    while (first != shape.end() && first->bottom <= rows.top()) ++first;
+    for (auto r = first; r != shape.end() && r->top < rows.top() + rows.height(); ++r) {
+      const Rect in = CutRect(*r, {0, rows.top(), rows.width(), rows.top() + rows.height()});
+      if (!IsEmptyRect(in)) part.push_back({in.left, in.top - rows.top(), in.right, in.bottom - rows.top()});
+    }
+    const bool resized = strip.rows.size() != rows.size();
+    if (!resized && part == strip.shape) continue;
+    if (resized) wp_viewport_set_destination(strip.viewport, rows.width(), rows.height());
+    strip.rows = rows;
+    SetInputRegion(display_, strip.surface, part);
+    strip.shape = std::move(part);
+    wl_surface_commit(strip.surface);
+  }
+}
+
+void FormSurface::DropStrips() {
+  for (InputStrip& strip : strips_) {
+    display_.RemovePart(strip.surface);
+    wp_viewport_destroy(strip.viewport);
+    wl_subsurface_destroy(strip.subsurface);
+    wl_surface_destroy(strip.surface);
+  }
+  strips_.clear();
 }
 
 QPoint FormSurface::confirmed_origin() {

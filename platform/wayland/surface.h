@@ -58,9 +58,17 @@ class Buffer {
 // nothing.
 wl_buffer* MakeTransparentPixel(Display& display);
 
+// Writes every pixel of `area` (surface pixels) of a surface's content into
+// `image`, its buffer, `scale` device pixels for each surface pixel (a
+// square block): transparent where nothing shows.
+using Writer = std::function<void(QImage& image, int scale, const QRegion& area)>;
 // Paints `area` (surface pixels) of a surface's content; the painter is
 // already clipped to it and the area is transparent.
 using Painter = std::function<void(QPainter& painter, const QRegion& area)>;
+// A writer that paints with QPainter.
+Writer PaintedBy(Painter paint);
+// Writes transparent pixels only.
+void WriteTransparent(QImage& image, int scale, const QRegion& area);
 
 // The buffers of one surface, each brought up to date before it is shown
 // again: a surface that changes a little costs a little. Surface pixels
@@ -72,9 +80,9 @@ class BufferChain {
   explicit BufferChain(Display& display) : display_(display) {}
   // The surface's content changed within `area` (surface pixels).
   void Damage(const QRegion& area);
-  // A buffer for a surface of that size with everything painted, or
+  // A buffer for a surface of that size with everything written, or
   // nullptr while all are in the compositor's hands.
-  Buffer* Ready(QSize size, const Painter& paint, QRegion* painted);
+  Buffer* Ready(QSize size, const Writer& write, QRegion* painted);
   // Tells the compositor the next commit shows `b` and what of it changed
   // (surface pixels).
   void Attach(wl_surface* surface, Buffer& b, const QRegion& changed);
@@ -153,6 +161,16 @@ class Stage {
 // A borderless form on the stage: a subsurface at the form's place (pixels
 // of the usable area), transparent where `shape` does not reach and taking
 // the pointer only there. Its changes show with the stage's next commit.
+//
+// A compositor unites the rectangles of an input region one by one, each
+// union as long as the region so far: a shape of many rectangles that
+// changes at every sway of the stack would cost it a time that grows with
+// their square. Such a shape takes the pointer through input strips, one
+// for every kInputRows rows of the surface: subsurfaces of the form's
+// surface, each one transparent pixel stretched over its rows (a
+// viewport), whose input regions hold what of the shape lies in them. A
+// strip whose part of the shape stays the same is not sent again. The
+// pointer on a strip counts as on the form's own surface (Display::AddPart).
 class FormSurface {
  public:
   explicit FormSurface(Stage& stage, Display& display);
@@ -172,16 +190,34 @@ class FormSurface {
     dirty_ = true;
   }
   bool dirty() const { return dirty_; }
-  // Hands the state set since the last commit to the stage, painted by
-  // `paint`; false when it has to wait (every buffer still in use).
-  bool Commit(const Painter& paint);
+  // Hands the state set since the last commit to the stage, written by
+  // `write`; false when it has to wait (every buffer still in use).
+  bool Commit(const Writer& write);
 
   // Where the compositor had the surface when it made the pointer event
   // handled now: a move reaches it with the stage's commit, and the sync
   // sent after each of those says when that was handled.
   QPoint confirmed_origin();
 
+  // A shape of more rectangles than this takes the pointer through strips
+  // of this many rows.
+  static constexpr size_t kRectsAlone = 64;
+  static constexpr int kInputRows = 64;
+
  private:
+  struct InputStrip {
+    wl_surface* surface = nullptr;
+    wl_subsurface* subsurface = nullptr;
+    wp_viewport* viewport = nullptr;
+    QRect rows;               // of the form's surface
+    std::vector<Rect> shape;  // what it was given, in its own pixels
+  };
+  // Gives the compositor the shape as the surface's input region, or the
+  // strips' (SetShape).
+  void SendInput();
+  void Split(const std::vector<Rect>& shape);
+  void DropStrips();
+
   Stage& stage_;
   Display& display_;
   wl_surface* surface_ = nullptr;
@@ -192,8 +228,9 @@ class FormSurface {
   bool committed_once_ = false;
   QRect place_;
   QRect committed_;
-  std::optional<std::vector<Rect>> shape_;
-  QRegion shape_region_;  // surface pixels
+  std::optional<std::vector<Rect>> shape_;  // surface pixels
+  std::vector<InputStrip> strips_;  // top to bottom, while the shape takes them
+  wl_buffer* pixel_ = nullptr;      // what the strips show
   QPoint confirmed_;
   struct PendingMove {
     uint64_t commit;  // the stage's commit that carries it

@@ -254,37 +254,6 @@ void Backend::ApplyView(Window& w) {
   Reshape(w, *native, *widget, std::move(shape), moved_in_form);
 }
 
-namespace {
-
-// A box around every pixel that is in one shape and not in the other: the
-// rectangles of either that are not also rectangles of the other (a pixel
-// in only one lies in such a rectangle).
-QRect ChangedBox(const std::optional<std::vector<Rect>>& a, const std::optional<std::vector<Rect>>& b,
-                 const QSize& size) {
-  if (!a || !b) return QRect(QPoint(0, 0), size);
-  auto key = [](const Rect& r) { return std::tie(r.top, r.left, r.bottom, r.right); };
-  Rect box{};
-  auto take = [&box](const Rect& r) {
-    box = IsEmptyRect(box) ? r
-                           : Rect{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
-                                  std::max(box.bottom, r.bottom)};
-  };
-  // Both lists are in banded order, sorted by the key.
-  auto i = a->begin(), j = b->begin();
-  while (i != a->end() || j != b->end()) {
-    if (j == b->end() || (i != a->end() && key(*i) < key(*j))) {
-      take(*i++);
-    } else if (i == a->end() || key(*j) < key(*i)) {
-      take(*j++);
-    } else {
-      ++i, ++j;
-    }
-  }
-  return ToQRect(box);
-}
-
-}  // namespace
-
 void Backend::SendShape(FormWindow& form, QWidget& widget, const Shape& shape) {
   // Where a compositor draws the window from its pixels, transparent
   // outside the outline, the outline need only take the pointer: a new
@@ -360,7 +329,7 @@ void Backend::Reshape(const Window& w, Native& native, QWidget& widget, Shape sh
   if (shape == form.target) return;
   // The pixels that come in or go out are painted, those that go out
   // transparent, for compositors that draw the whole window.
-  const QRect changed = ChangedBox(form.target, shape, widget.size());
+  const QRect changed = ToQRect(qt::ShapeChangeBox(form.target, shape, {0, 0, widget.width(), widget.height()}));
   RepaintTopLevel(w, changed.translated(native.view.topLeft()));
   form.target = std::move(shape);
 }

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+
 #include "platform/regions.h"
 #include "platform/sim/desktop.h"
 
@@ -69,6 +73,49 @@ TEST(BorderlessView, ShowsTheOutlinesBoxInBlocksCutToTheFormAndTheScreen) {
     EXPECT_EQ(shown.shape, c.shape);
     if (w.outline != 0) platform::DeleteObject(w.outline);
   }
+}
+
+// Rectangles given to a compositor one by one: a cover of overlapping ones
+// holds exactly the shape's pixels, with fewer rectangles where bands below
+// hold the columns of one above (a performer's body).
+TEST(ShapeCover, HoldsExactlyTheShapesPixelsInNoMoreRectangles) {
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  auto number = [&](int lo, int hi) { return std::uniform_int_distribution(lo, hi)(random); };
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round));
+    std::vector<Rect> parts;
+    for (int k = number(0, 12); k > 0; --k) {
+      const int l = number(0, 30), t = number(0, 30);
+      parts.push_back({l, t, l + number(1, 10), t + number(1, 10)});
+    }
+    const std::vector<Rect> shape = platform::Region::FromRects(parts).Rects();
+    const std::vector<Rect> cover = platform::qt::CoverOf(shape);
+    EXPECT_LE(cover.size(), shape.size());
+    for (int y = 0; y < 42; ++y)
+      for (int x = 0; x < 42; ++x) {
+        auto in = [x, y](const std::vector<Rect>& rects) {
+          return std::any_of(rects.begin(), rects.end(),
+                             [x, y](const Rect& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; });
+        };
+        ASSERT_EQ(in(cover), in(shape)) << "pixel " << x << "," << y;
+      }
+  }
+  // A column through bands of other widths is one rectangle.
+  const std::vector<Rect> body = platform::Region::FromRects(std::vector<Rect>{{2, 0, 4, 10}, {0, 3, 6, 5}}).Rects();
+  EXPECT_EQ(platform::qt::CoverOf(body), (std::vector<Rect>{{2, 0, 4, 10}, {0, 3, 6, 5}}));
+}
+
+// What a new shape shows anew or no longer lies in the box; a shape that
+// stays the same changes nothing.
+TEST(ShapeChangeBox, BoxesWhatCameInOrWentOut) {
+  using Shape = std::optional<std::vector<Rect>>;
+  const Rect size{0, 0, 64, 64};
+  const Shape a = std::vector<Rect>{{10, 0, 20, 10}, {10, 10, 30, 20}};
+  const Shape b = std::vector<Rect>{{10, 0, 20, 10}, {12, 10, 30, 20}};
+  EXPECT_EQ(platform::qt::ShapeChangeBox(a, a, size), Rect{});
+  EXPECT_EQ(platform::qt::ShapeChangeBox(a, b, size), (Rect{10, 10, 30, 20}));
+  EXPECT_EQ(platform::qt::ShapeChangeBox(a, std::nullopt, size), size);
 }
 
 }  // namespace
