@@ -44,9 +44,11 @@ bench:
 	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DSEESAW_BENCH=ON -DSEESAW_TESTS=OFF -DSEESAW_QT=ON
 	cmake --build $(BENCH_DIR) -j$(JOBS)
 	cd $(BENCH_DIR) && for b in bench/*_bench; do echo "== $$b"; ./$$b || exit 1; done
-# The running program on a virtual desktop, beside two small desktop toys.
-	/usr/bin/python3 bench/desktop_load.py --program $(BENCH_DIR)/game/seesaw-troupe --fullstack $(BENCH_DIR)/bench/seesaw-fullstack
-# The same on a Wayland compositor with the layer shell (sway headless).
+# The running program on a virtual desktop, against the floor client and
+# beside two small desktop toys.
+	/usr/bin/python3 bench/desktop_load.py --program $(BENCH_DIR)/game/seesaw-troupe --fullstack $(BENCH_DIR)/bench/seesaw-fullstack --floor $(BENCH_DIR)/bench/floor_client
+# The same on a Wayland compositor with the layer shell (sway headless),
+# against itself through XWayland.
 	/usr/bin/python3 bench/wayland_load.py --program $(BENCH_DIR)/game/seesaw-troupe --fullstack $(BENCH_DIR)/bench/seesaw-fullstack
 
 # seesaw-troupe.exe for 32-bit Windows, cross-built with mingw-w64: one

@@ -3,9 +3,16 @@
 the X server over a stretch of time, and the program's resident memory, on
 a 1280x800 virtual screen (Xvfb). The game idle with an empty stack, the
 game with a full stack of 100 swaying (also under a compositor, xcompmgr,
-whose CPU counts with the X server's), and two small desktop toys as peers.
+whose CPU counts with the X server's), the floor client doing the least any
+client can do for the same sways (floor_client.cpp: plain, and with a 32-bit
+window under xcompmgr), and two small desktop toys as peers.
 
-  desktop_load.py --program seesaw-troupe --fullstack seesaw-fullstack [--seconds 20] [--runs 3]
+  desktop_load.py --program seesaw-troupe --fullstack seesaw-fullstack --floor floor_client
+                  [--seconds 20] [--runs 3]
+
+Each swaying game's run is followed by the floor's on the same cores, and
+the ratios printed are of those pairs, so that both of a pair see the same
+load on the machine.
 
 Each run has a fresh X server. Where the machine has cores enough, the
 program, its X server and the compositor each run pinned to a core of their
@@ -37,6 +44,8 @@ SWAYING_PROGRAM_GOAL = 0.5          # the program alone, on a plain X server
 SWAYING_TOGETHER_GOAL = 1.5         # program and X server
 SWAYING_COMPOSITED_GOAL = 1.2       # program, X server and compositor
 RSS_GOAL_MB = 45
+FLOOR_RATIO_GOAL = 1.15             # the swaying game's program against the floor client's
+PRIVATE_GROWTH_GOAL_MB = 1.5        # the full stack's private memory over the idle game's
 
 
 def cores_to_pin():
@@ -73,6 +82,17 @@ def rss_mb(pid):
     with open(f"/proc/{pid}/status") as f:
         for line in f:
             if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+
+def private_mb(pid):
+    """The memory this process alone wrote to (its heap, its stacks, what it
+    changed of its libraries' data): what another process on the same
+    libraries does not share, whatever else runs."""
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        for line in f:
+            if line.startswith("Private_Dirty:"):
                 return int(line.split()[1]) / 1024
     return 0.0
 
@@ -140,7 +160,8 @@ def measure(name, argv, copy, seconds, work, compositor=None):
         if composer:  # the compositor does the server's work of showing the windows
             server = tuple(x + c for x, c in zip(server, figures[2]))
         return {"name": name, "program": figures[0], "server": server,
-                "rss": rss_mb(program.pid) if program else 0.0}
+                "rss": rss_mb(program.pid) if program else 0.0,
+                "private": private_mb(program.pid) if program else 0.0}
     finally:
         for p in (program, composer, xvfb):
             if p and p.poll() is None:
@@ -172,6 +193,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--fullstack", required=True)
+    parser.add_argument("--floor", required=True, help="the floor client (bench/floor_client)")
     parser.add_argument("--seconds", type=float, default=20)
     parser.add_argument("--runs", type=int, default=3)
     args = parser.parse_args()
@@ -179,7 +201,9 @@ def main():
         ("X server alone", None, False),
         ("seesaw-troupe, idle, empty stack", [args.program], True),
         ("seesaw-troupe, 100 stacked, swaying", [args.fullstack], True),
+        ("the floor client", [os.path.abspath(args.floor)], False),
         ("the same under xcompmgr", [args.fullstack], True, "xcompmgr"),
+        ("the floor client under xcompmgr", [os.path.abspath(args.floor), "--argb"], False, "xcompmgr"),
         ("xpenguins", [tool("xpenguins")], False),
         ("oneko", [tool("oneko")], False),
     ]
@@ -197,7 +221,7 @@ def main():
     print(f"\nCPU in % of one core over {args.seconds:g} s on a 1280x800 Xvfb screen, scheduler time of every "
           f"thread, min / median / max of {args.runs} runs; {where}; machine load (1 min) "
           f"{load_before[0]:.1f} before, {load_after[0]:.1f} after on {os.cpu_count()} cores.")
-    print(f"  {'':38} {'program':>20} {'X server':>20} {'together':>20} {'VmRSS':>8}"
+    print(f"  {'':38} {'program':>20} {'X server':>20} {'together':>20} {'VmRSS':>8} {'private':>8}"
           "   (under xcompmgr the X server's column holds xcompmgr too)")
     base = statistics.median(r["server"][1] for r in runs["X server alone"])
     figures = {}
@@ -207,14 +231,33 @@ def main():
         server = median_of(results, lambda r: r["server"][1])
         together = median_of(results, lambda r: r["program"][1] + r["server"][1] - base)
         rss = max(r["rss"] for r in results)
+        private = max(r["private"] for r in results)
         figures[name] = {"program": program, "server": server, "together": together, "rss": rss}
-        print(f"  {name:38} {spread(program)} {spread(server)} {spread(together)} {rss:6.1f}MB")
+        print(f"  {name:38} {spread(program)} {spread(server)} {spread(together)} {rss:6.1f}MB {private:6.2f}MB")
 
     idle, full = figures["seesaw-troupe, idle, empty stack"], figures["seesaw-troupe, 100 stacked, swaying"]
     composited = figures["the same under xcompmgr"]
 
     def ratio(a, b):
         return f"{a / b:.2f}x" if b > 0 else "-"
+
+    print("\nThe swaying game against the floor client, each run against the floor's right after it "
+          "(min / median / max of the pairs):")
+    for game, floor in (("seesaw-troupe, 100 stacked, swaying", "the floor client"),
+                        ("the same under xcompmgr", "the floor client under xcompmgr")):
+        pairs = list(zip(runs[game], runs[floor]))
+        alone = sorted(g["program"][1] / f["program"][1] for g, f in pairs if f["program"][1] > 0)
+        both = sorted((g["program"][1] + g["server"][1]) / (f["program"][1] + f["server"][1])
+                      for g, f in pairs if f["program"][1] + f["server"][1] > 0)
+        if alone and both:
+            print(f"  {game:38} program {spread((alone[0], statistics.median(alone), alone[-1]), 5, 2)}"
+                  f"   with its X server (+ xcompmgr) {spread((both[0], statistics.median(both), both[-1]), 5, 2)}"
+                  f"   (goal: the program at most {FLOOR_RATIO_GOAL}x the floor's)")
+    idle_private = statistics.median(r["private"] for r in runs["seesaw-troupe, idle, empty stack"])
+    full_private = statistics.median(r["private"] for r in runs["seesaw-troupe, 100 stacked, swaying"])
+    print(f"\nPrivate memory (what the program alone wrote to, medians): idle {idle_private:.2f} MB, "
+          f"100 swaying {full_private:.2f} MB, {full_private - idle_private:+.2f} MB "
+          f"(goal: at most +{PRIVATE_GROWTH_GOAL_MB} MB)")
 
     print("\nRatios (medians):")
     for peer in ("oneko", "xpenguins"):

@@ -18,8 +18,9 @@ desktop=(xvfb xauth xdotool x11-utils imagemagick)
 # compositing manager on X.
 test=(libgtest-dev libgmock-dev python3-xlib openbox tint2 clang libclang-rt-14-dev
       sway swaybg xwayland grim x11-xserver-utils xcompmgr)
-bench=(libbenchmark-dev libpixman-1-dev python3 xpenguins oneko xcompmgr python3-xlib sway swaybg xwayland grim
-       x11-xserver-utils)
+# The floor client of the benchmarks is a bare Xlib program (libx11-dev, libxext-dev).
+bench=(libbenchmark-dev libpixman-1-dev libx11-dev libxext-dev python3 xpenguins oneko xcompmgr python3-xlib sway
+       swaybg xwayland grim x11-xserver-utils)
 # The Windows program: the cross compiler and ImageMagick for its icon.
 win32=(cmake make g++-mingw-w64-i686 imagemagick)
 # Its tests: Wine (its 32-bit half an i386 package) on a virtual screen.
