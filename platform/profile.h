@@ -38,7 +38,8 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
 
 // A turn at profile files. While a copy of the program holds the turn at a
 // file, every other copy that asks for the same file waits, for `patience`
-// at most; held from the re-read of a value to its write, it keeps copies
+// at most at each file (so a holder that never lets go of one file costs
+// no copy its wait at the next); held from the re-read of a value to its write, it keeps copies
 // from writing over each other. A file reached by two of the paths is taken
 // once. A save that was killed leaves its temporary file beside the profile;
 // the next copy to take the turn removes it. On Linux the turn is an

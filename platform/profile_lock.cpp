@@ -51,13 +51,15 @@ bool WaitForFlock(int fd, std::chrono::steady_clock::time_point deadline) {
 
 // Each file is taken in the order given, so copies that ask for the same
 // files in the same order never wait on each other in a circle; the patience
-// ends any wait a stranger's order could make circular.
+// ends any wait a stranger's order could make circular. Each file gets the
+// whole patience: a copy that waited out a frozen holder at one file still
+// waits its turn at the next, behind copies that came there sooner.
 ProfileLock::ProfileLock(const std::vector<std::string>& paths, std::chrono::milliseconds patience) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
   std::vector<struct stat> locked;  // the lock files held, each once
   turns_.resize(paths.size());
   for (size_t i = 0; i < paths.size(); ++i) {
     Turn& turn = turns_[i];
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     std::optional<std::string> target = ResolveLinks(paths[i], turn.why);
     if (!target) continue;
     turn.name = LockFileOf(*target);

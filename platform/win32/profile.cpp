@@ -73,7 +73,6 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
 // holder ended without letting go is taken over: the system's write of a
 // profile has no half-done state to wait for.
 ProfileLock::ProfileLock(const std::vector<std::string>& paths, std::chrono::milliseconds patience) {
-  const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(patience.count());
   turns_.resize(paths.size());
   for (size_t i = 0; i < paths.size(); ++i) {
     Turn& turn = turns_[i];
@@ -89,8 +88,7 @@ ProfileLock::ProfileLock(const std::vector<std::string>& paths, std::chrono::mil
       turn.why = SystemMessage(::GetLastError());
       continue;
     }
-    ULONGLONG now = ::GetTickCount64();
-    DWORD wait = ::WaitForSingleObject(mutex, now < deadline ? static_cast<DWORD>(deadline - now) : 0);
+    DWORD wait = ::WaitForSingleObject(mutex, static_cast<DWORD>(patience.count()));
     if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
       turn.handle = reinterpret_cast<std::intptr_t>(mutex);
       turn.held = true;

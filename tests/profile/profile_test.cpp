@@ -699,6 +699,25 @@ TEST_F(ProfileTest, ATurnLetGoLetsTheWaitingOneIn) {
   EXPECT_TRUE(second.Holds(0)) << second.Why(0);
 }
 
+// A holder that never lets go of the first file costs the wait there, and
+// the second file still gets the whole patience: its holder lets go after
+// the first wait has ended, and the turn there is had.
+TEST_F(ProfileTest, EachFileGetsTheWholePatience) {
+  const std::string stuck = in_folder("stuck.ini"), busy = in_folder("busy.ini");
+  platform::ProfileLock frozen({stuck});
+  auto holder = std::make_unique<platform::ProfileLock>(std::vector<std::string>{busy});
+  ASSERT_TRUE(frozen.Holds(0) && holder->Holds(0));
+  std::thread letting_go([&] {
+    std::this_thread::sleep_for(milliseconds(450));
+    holder.reset();
+  });
+  platform::ProfileLock both({stuck, busy}, milliseconds(300));
+  letting_go.join();
+  EXPECT_FALSE(both.Holds(0));
+  EXPECT_EQ(both.Why(0), "Another copy of the game kept it busy");
+  EXPECT_TRUE(both.Holds(1)) << both.Why(1);
+}
+
 // A holder removes only its own lock file: one put in its place meanwhile
 // (by hand, or made by a copy that came after such a removal) stays.
 TEST_F(ProfileTest, ALockFilePutInPlaceOfTheHoldersStays) {

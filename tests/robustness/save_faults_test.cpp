@@ -14,6 +14,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -37,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/profile.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -172,6 +174,10 @@ class HelperRun {
     }
     ::kill(pid_, SIGKILL);
   }
+
+  // Stops (SIGSTOP) or resumes (SIGCONT) the copy, as a debugger or a
+  // suspended session would.
+  void Signal(int signal) { ::kill(pid_, signal); }
 
   Outcome Finish() {
     Outcome outcome;
@@ -318,6 +324,80 @@ TEST(CopiesExitingTogether, TheBestStackIsKept) {
     }
   }
   EXPECT_EQ(total_lowered, 0) << "a copy wrote a smaller record over a larger one";
+}
+
+// ---- A frozen copy ----------------------------------------------------------------
+
+// Whether another process holds the flock on the lock file at `path`.
+bool LockedByAnother(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);  // lets go at once where it got the lock
+  return held;
+}
+
+// A copy stopped while it holds the turn beside the program (a debugger, a
+// suspended session) costs the copies that exit after it only their wait
+// there: they still save at the next place, in the user's folder, the best
+// stack winning; and the frozen copy, resumed, writes no smaller record over
+// it. The trials run side by side, each waiting out the frozen copy once.
+TEST(AFrozenCopy, CostsTheOthersOnlyTheirWaitAtItsPlace) {
+  constexpr int kTrials = 20;
+  struct Trial {
+    Base base;
+    std::string app = base.File("app"), config = base.File("config");
+    std::unique_ptr<platform::ProfileLock> users_turn;
+    std::unique_ptr<HelperRun> frozen, best, other;
+    int go[2] = {-1, -1};
+  };
+  std::vector<std::unique_ptr<Trial>> trials;
+  for (int i = 0; i < kTrials; ++i) {
+    auto& t = *trials.emplace_back(std::make_unique<Trial>());
+    MakeFolder(t.app);
+    MakeFolder(t.config);
+    ASSERT_EQ(::pipe2(t.go, O_CLOEXEC), 0);
+    // The copies that exit together read the record (none yet) first.
+    t.best = std::make_unique<HelperRun>(t.app, 100, t.config, RunOptions{.as_gamer = true, .go_fd = t.go[0]});
+    t.other = std::make_unique<HelperRun>(t.app, 1, t.config, RunOptions{.as_gamer = true, .go_fd = t.go[0]});
+    ::close(t.go[0]);
+    // The frozen copy takes the turn beside the program and finds the
+    // user's folder busy: it is stopped there.
+    t.users_turn = std::make_unique<platform::ProfileLock>(std::vector<std::string>{t.config + "/" + kProfile});
+    ASSERT_TRUE(t.users_turn->Holds(0)) << t.users_turn->Why(0);
+    t.frozen = std::make_unique<HelperRun>(t.app, 50, t.config, RunOptions{.as_gamer = true});
+  }
+  for (auto& t : trials) {
+    ASSERT_TRUE(t->best->WaitReady() && t->other->WaitReady());
+    const std::string beside_lock = t->app + "/." + kProfile + ".lock";
+    const Clock::time_point give_up = Clock::now() + std::chrono::seconds(30);
+    while (!LockedByAnother(beside_lock) && Clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(LockedByAnother(beside_lock)) << "the copy to freeze never took the turn beside the program";
+    t->frozen->Signal(SIGSTOP);
+    t->users_turn.reset();
+  }
+  for (auto& t : trials) ::close(t->go[1]);  // the two copies exit now
+  int lost = 0, trial = 0;
+  for (auto& t : trials) {
+    SCOPED_TRACE("trial " + std::to_string(++trial));
+    Outcome best = t->best->Finish(), other = t->other->Finish();
+    EXPECT_TRUE(best.exited && best.status == 0) << best.output;
+    EXPECT_TRUE(other.exited && other.status == 0) << other.output;
+    const int saved = RecordIn(t->config + "/" + kProfile);
+    t->frozen->Signal(SIGCONT);
+    Outcome frozen = t->frozen->Finish();
+    EXPECT_TRUE(frozen.exited && frozen.status == 0) << frozen.output;
+    if (saved != 100) {
+      ++lost;
+      ADD_FAILURE() << "the record is " << saved << "; the best stack's copy said: " << best.output;
+      continue;
+    }
+    EXPECT_EQ(frozen.output, "record 0\n") << "the resumed copy said why it could not store";
+    EXPECT_EQ(RecordIn(t->config + "/" + kProfile), 100) << "the resumed copy wrote its smaller record";
+    EXPECT_FALSE(fs::exists(t->app + "/" + kProfile)) << "the resumed copy wrote its smaller record";
+  }
+  std::cout << kTrials << " trials with a frozen copy: " << lost << " lost the best stack\n";
 }
 
 // ---- Killed while saving ------------------------------------------------------
