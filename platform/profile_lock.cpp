@@ -29,11 +29,16 @@ std::string LockFileOf(const std::string& target) { return FolderPart(target) + 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Opens a lock file, making it when missing. Another user's lock file can
-// still be locked through a descriptor for reading.
+// still be locked through a descriptor for reading; where that fails too
+// (most often: there is none, and the folder may not be written), the
+// refusal to make or write it is the cause.
 int OpenLockFile(const std::string& name) {
   const int flags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
   int fd = ::open(name.c_str(), O_RDWR | O_CREAT | flags, 0644);
-  if (fd < 0 && errno == EACCES) fd = ::open(name.c_str(), O_RDONLY | flags);
+  if (fd < 0 && errno == EACCES) {
+    fd = ::open(name.c_str(), O_RDONLY | flags);
+    if (fd < 0) errno = EACCES;
+  }
   return fd;
 }
 
@@ -66,10 +71,11 @@ ProfileLock::ProfileLock(const std::vector<std::string>& paths, std::chrono::mil
     for (;;) {
       int fd = OpenLockFile(turn.name);
       struct stat mine {};
-      if (fd < 0 || ::fstat(fd, &mine) != 0) {
-        turn.why = ErrorText(errno);
-      } else if (!S_ISREG(mine.st_mode)) {
+      const bool opened = fd >= 0 && ::fstat(fd, &mine) == 0;
+      if (opened ? !S_ISREG(mine.st_mode) : errno == EISDIR) {
         turn.why = "Its lock file is not a regular file";
+      } else if (!opened) {
+        turn.why = ErrorText(errno);
       } else if (std::any_of(locked.begin(), locked.end(),
                              [&](const struct stat& other) { return SameFile(other, mine); })) {
         turn.held = true;  // the same file as an earlier path's

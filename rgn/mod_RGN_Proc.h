@@ -99,8 +99,9 @@ class IniLock {
 
  private:
   friend IniLock LockIni();
-  explicit IniLock(std::vector<std::string> places);
+  IniLock(std::vector<std::string> places, std::vector<std::string> unready);
   std::vector<std::string> places_;
+  std::vector<std::string> unready_;  // per place: why its folder could not be made
   platform::ProfileLock lock_;
   const IniLock* outer_;
 };

@@ -1,7 +1,7 @@
 // Desktop utilities: the profile beside the executable (or, where a record
-// cannot be written there, in the user's configuration folder), dragging a
-// window by its body, pauses that let waiting events through, closing the
-// other forms and the pointer's position in twips.
+// cannot be written there, in the user's configuration folder), dragging a window by its body, pauses that let
+// waiting events through, closing the other forms and the pointer's position
+// in twips.
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,18 +20,28 @@ namespace {
 
 std::string ProfileName() { return AppExeName() + ".ini"; }
 
+// The profile in the user's configuration folder; empty when no such
+// folder is known.
+std::string UserProfile() {
+  std::string folder = UserConfigFolder();
+  return folder.empty() ? std::string() : folder + PathSeparator() + ProfileName();
+}
+
 // Where the profile may lie, in the order a write tries them: beside the
 // executable, then in the user's configuration folder. Both count for every
 // read, so a folder that could be written at one exit and not at the next
 // (or the other way round) never hides the record that went elsewhere.
-std::vector<std::string> ProfilePlaces() {
+std::vector<std::string> WritePlaces() {
   std::vector<std::string> places{ProfilePath()};
-  std::string folder = UserConfigFolder();
-  if (!folder.empty()) {
-    std::string user = folder + PathSeparator() + ProfileName();
-    if (user != places.front()) places.push_back(std::move(user));
-  }
+  const std::string user = UserProfile();
+  if (!user.empty() && user != places.front()) places.push_back(user);
   return places;
+}
+
+// Makes the user's configuration folder when `place` is the profile there;
+// false, with why, when it could not be made.
+bool FolderReadyFor(const std::string& place, std::string& why) {
+  return place != UserProfile() || MakeFolders(UserConfigFolder(), &why);
 }
 
 // The value at one place: the space-filled buffer of 512 characters, of
@@ -60,14 +70,15 @@ std::string ProfilePath() {
 }
 
 IniLock LockIni() {
-  std::vector<std::string> places = ProfilePlaces();
+  std::vector<std::string> places = WritePlaces();
   // The turn at the user's file needs its folder.
-  if (places.size() > 1) MakeFolders(UserConfigFolder());
-  return IniLock(std::move(places));
+  std::vector<std::string> unready(places.size());
+  for (size_t i = 0; i < places.size(); ++i) FolderReadyFor(places[i], unready[i]);
+  return IniLock(std::move(places), std::move(unready));
 }
 
-IniLock::IniLock(std::vector<std::string> places)
-    : places_(std::move(places)), lock_(places_), outer_(held_turn) {
+IniLock::IniLock(std::vector<std::string> places, std::vector<std::string> unready)
+    : places_(std::move(places)), unready_(std::move(unready)), lock_(places_), outer_(held_turn) {
   held_turn = this;
 }
 
@@ -77,7 +88,8 @@ bool IniLock::Holds(const std::string& place, std::string& why) const {
   for (size_t i = 0; i < places_.size(); ++i) {
     if (places_[i] != place) continue;
     if (lock_.Holds(i)) return true;
-    why = lock_.Why(i);
+    // A folder that could not be made is why no lock file could be made.
+    why = unready_[i].empty() ? lock_.Why(i) : unready_[i];
     return false;
   }
   why = "The turn held is not at this file";
@@ -86,7 +98,7 @@ bool IniLock::Holds(const std::string& place, std::string& why) const {
 
 std::string ReadIni(std::string_view section, std::string_view key) {
   std::string value;
-  for (const std::string& place : ProfilePlaces()) {
+  for (const std::string& place : WritePlaces()) {
     std::string here = ReadPlace(place, section, key);
     if (!here.empty() && (value.empty() || Val(here) > Val(value))) value = std::move(here);
   }
@@ -94,17 +106,15 @@ std::string ReadIni(std::string_view section, std::string_view key) {
 }
 
 bool WriteIni(std::string_view section, std::string_view key, std::string_view value, std::string* why) {
-  std::vector<std::string> places = ProfilePlaces();
+  std::vector<std::string> places = WritePlaces();
   std::string causes;
-  for (size_t i = 0; i < places.size(); ++i) {
+  for (const std::string& place : places) {
     std::string cause;
-    if (held_turn == nullptr || held_turn->Holds(places[i], cause)) {
-      if (i > 0) MakeFolders(UserConfigFolder());
-      if (WritePrivateProfileStringA(std::string(section).c_str(), std::string(key).c_str(),
-                                     std::string(value).c_str(), places[i], &cause))
-        return true;
-    }
-    causes += (causes.empty() ? "" : "\n") + places[i] + ": " + cause;
+    if ((held_turn == nullptr || held_turn->Holds(place, cause)) && FolderReadyFor(place, cause) &&
+        WritePrivateProfileStringA(std::string(section).c_str(), std::string(key).c_str(),
+                                   std::string(value).c_str(), place, &cause))
+      return true;
+    causes += (causes.empty() ? "" : "\n") + place + ": " + cause;
   }
   if (why) *why = causes;
   return false;

@@ -11,22 +11,12 @@
 
 #include <cstdio>
 
+#include "platform/files.h"
 #include "platform/profile.h"
 
 namespace platform {
 
 namespace {
-
-// The system's words for an error, without the line end it puts after them.
-std::string SystemMessage(DWORD error) {
-  char text[512];
-  DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                                  0, text, sizeof text, nullptr);
-  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' '))
-    --length;
-  if (length == 0) return "error " + std::to_string(error);
-  return std::string(text, length);
-}
 
 // The mutex that stands for the profile at `path`: named after the file's
 // full path in capitals (the file system ignores letter case), hashed, since

@@ -502,6 +502,10 @@ struct Mounts {
     made.push_back(folder);
     return true;
   }
+  // Makes a mount of Tmpfs read-only.
+  bool ReadOnly(const std::string& folder) {
+    return ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+  }
   std::vector<std::string> made;
 };
 
@@ -509,6 +513,8 @@ struct Stage {
   Places& places;
   Mounts& mounts;
   std::function<void()>& in_child;
+  std::unique_ptr<platform::ProfileLock>& held;  // another copy's turn, for as long as the game runs
+  std::string& skip;                             // why this machine cannot lay it out
 };
 
 // ASCII text in UTF-16 units of either byte order.
@@ -537,7 +543,7 @@ struct Situation {
   std::optional<std::string> beside;    // the regular file beside the executable afterwards
   std::optional<std::string> user;      // the one in the user's folder afterwards
   int shown_next;                       // the record the next start reads
-  const char* message = nullptr;        // what the message box says why, when one shows
+  std::vector<std::string> causes = {}; // when a message shows: why each place refused it
   std::function<void(const Places&)> also_check = {};
   bool needs_stranger = false;          // a second user, so the test must run as root
 };
@@ -575,7 +581,7 @@ std::vector<Situation> Situations() {
          MakeFolder(s.places.Profile());
          PutFile(s.places.Profile() + "/inside", "x");
        },
-       3, 0, none, NewProfile(3), 3, nullptr,
+       3, 0, none, NewProfile(3), 3, {},
        [](const Places& p) {
          EXPECT_TRUE(fs::is_directory(p.Profile()));
          EXPECT_EQ(Listing(p.Profile()), std::vector<std::string>{"inside"});
@@ -585,7 +591,7 @@ std::vector<Situation> Situations() {
          ASSERT_EQ(::mkfifo(s.places.Profile().c_str(), 0644), 0);
          Own(s.places.Profile(), Gamer());
        },
-       3, 0, none, NewProfile(3), 3, nullptr, [](const Places& p) { EXPECT_TRUE(fs::is_fifo(p.Profile())); }},
+       3, 0, none, NewProfile(3), 3, {}, [](const Places& p) { EXPECT_TRUE(fs::is_fifo(p.Profile())); }},
       {"profile_unreadable", [](Stage& s) { PutFile(s.places.Profile(), ProfileWith(5), 0200); }, 3, 0,
        ProfileWith(5), NewProfile(3), 3},
       {"profile_read_only", [](Stage& s) { PutFile(s.places.Profile(), ProfileWith(5), 0444); }, 9, 5,
@@ -624,7 +630,7 @@ std::vector<Situation> Situations() {
          fs::create_symlink(s.places.base + "/victim/record.ini", s.places.Profile());
          Own(s.places.Profile(), Stranger());
        },
-       3, 0, none, NewProfile(3), 3, nullptr,
+       3, 0, none, NewProfile(3), 3, {},
        [](const Places& p) {
          EXPECT_EQ(ReadFile(p.base + "/victim/record.ini"), ProfileWith(50));
          EXPECT_TRUE(fs::is_symlink(p.Profile()));
@@ -639,7 +645,7 @@ std::vector<Situation> Situations() {
          fs::create_symlink(s.places.base + "/mine/record.ini", s.places.Profile());
          Own(s.places.Profile(), Gamer());
        },
-       9, 5, none, none, 9, nullptr,
+       9, 5, none, none, 9, {},
        [](const Places& p) { EXPECT_EQ(ReadFile(p.base + "/mine/record.ini"), ProfileWith(9)); }},
       {"dangling_link",
        [](Stage& s) {
@@ -647,7 +653,7 @@ std::vector<Situation> Situations() {
          fs::create_symlink("../store/record.ini", s.places.Profile());
          Own(s.places.Profile(), Gamer());
        },
-       3, 0, none, none, 3, nullptr,
+       3, 0, none, none, 3, {},
        [](const Places& p) {
          EXPECT_TRUE(fs::is_symlink(p.Profile()));
          EXPECT_EQ(ReadFile(p.base + "/store/record.ini"), NewProfile(3));
@@ -657,7 +663,7 @@ std::vector<Situation> Situations() {
          fs::create_symlink("missing/record.ini", s.places.Profile());
          Own(s.places.Profile(), Gamer());
        },
-       3, 0, none, NewProfile(3), 3, nullptr,
+       3, 0, none, NewProfile(3), 3, {},
        [](const Places& p) {
          EXPECT_TRUE(fs::is_symlink(p.Profile()));
          EXPECT_FALSE(fs::exists(p.app + "/missing"));
@@ -669,14 +675,92 @@ std::vector<Situation> Situations() {
          s.places.app = s.places.base + "/plain/app";
          s.places.config = s.places.base + "/plain/config";
        },
-       9, 0, none, none, 0, "Not a directory",
+       9, 0, none, none, 0, {"Not a directory", "Not a directory"},
        [](const Places& p) { EXPECT_EQ(ReadFile(p.base + "/plain"), "not a folder\n"); }},
       {"read_only_here_and_in_the_users_folder",
        [](Stage& s) {
          PutFile(s.places.Profile(), ProfileWith(5), 0444);
          PutFile(s.places.UserProfile(), NewProfile(2), 0444);
        },
-       9, 5, ProfileWith(5), NewProfile(2), 5, "Read-only file"},
+       9, 5, ProfileWith(5), NewProfile(2), 5, {"Read-only file", "Read-only file"}},
+      // Each place refuses for a cause of its own, which the message names.
+      {"no_permission_in_either_folder",
+       [](Stage& s) {
+         PutFile(s.places.Profile(), ProfileWith(5));
+         ASSERT_EQ(::chmod(s.places.app.c_str(), 0555), 0);
+         ASSERT_EQ(::chmod(s.places.config.c_str(), 0555), 0);
+       },
+       9, 5, ProfileWith(5), none, 5, {"Permission denied", "Permission denied"}},
+      {"users_folder_cannot_be_made",
+       [](Stage& s) {
+         PutFile(s.places.Profile(), ProfileWith(5));
+         ASSERT_EQ(::chmod(s.places.app.c_str(), 0555), 0);
+         MakeFolder(s.places.base + "/closed", 0555);
+         s.places.config = s.places.base + "/closed/config";
+       },
+       9, 5, ProfileWith(5), none, 5, {"Permission denied", "Permission denied"},
+       [](const Places& p) { EXPECT_FALSE(fs::exists(p.config)); }},
+      {"read_only_file_systems",
+       [](Stage& s) {
+         for (const std::string& folder : {s.places.app, s.places.config}) {
+           if (!s.mounts.Tmpfs(folder, "64k")) {
+             s.skip = "mounting a file system needs a test run as root";
+             return;
+           }
+         }
+         PutFile(s.places.Profile(), ProfileWith(5));
+         ASSERT_TRUE(s.mounts.ReadOnly(s.places.app) && s.mounts.ReadOnly(s.places.config));
+       },
+       9, 5, ProfileWith(5), none, 5, {"Read-only file system", "Read-only file system"}},
+      {"full_disks",
+       [](Stage& s) {
+         for (const std::string& folder : {s.places.app, s.places.config}) {
+           if (!s.mounts.Tmpfs(folder, "64k")) {
+             s.skip = "mounting a file system needs a test run as root";
+             return;
+           }
+         }
+         PutFile(s.places.Profile(), ProfileWith(5));
+         std::vector<char> block(4096, 'f');
+         for (const std::string& folder : {s.places.app, s.places.config}) {
+           int filler = ::open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+           ASSERT_GE(filler, 0);
+           while (::write(filler, block.data(), block.size()) > 0) {
+           }
+           ::close(filler);
+         }
+       },
+       9, 5, ProfileWith(5), none, 5, {"No space left on device", "No space left on device"}},
+      // Another copy holds the turn at both places all the while: the game
+      // waits its patience at each, then says so.
+      {"busy_in_both_places",
+       [](Stage& s) {
+         PutFile(s.places.Profile(), ProfileWith(5));
+         s.held = std::make_unique<platform::ProfileLock>(
+             std::vector<std::string>{s.places.Profile(), s.places.UserProfile()});
+         ASSERT_TRUE(s.held->Holds(0) && s.held->Holds(1));
+       },
+       9, 5, ProfileWith(5), none, 5,
+       {"Another copy of the game kept it busy", "Another copy of the game kept it busy"}},
+      {"no_regular_file_in_either_place",
+       [](Stage& s) {
+         ASSERT_EQ(::mkfifo(s.places.Profile().c_str(), 0644), 0);
+         Own(s.places.Profile(), Gamer());
+         MakeFolder(s.places.UserProfile());
+       },
+       9, 0, none, none, 0, {"Not a regular file", "Is a folder"}},
+      {"lock_files_that_are_no_regular_files",
+       [](Stage& s) {
+         PutFile(s.places.Profile(), ProfileWith(5));
+         MakeFolder(s.places.app + "/." + kProfile + ".lock");
+         MakeFolder(s.places.config + "/." + kProfile + ".lock");
+       },
+       9, 5, ProfileWith(5), none, 5,
+       {"Its lock file is not a regular file", "Its lock file is not a regular file"},
+       [](const Places& p) {
+         EXPECT_TRUE(fs::is_directory(p.app + "/." + kProfile + ".lock"));
+         EXPECT_TRUE(fs::is_directory(p.config + "/." + kProfile + ".lock"));
+       }},
       {"utf16_little_endian", [](Stage& s) { PutFile(s.places.Profile(), Utf16Profile(5, false)); }, 9, 5,
        Utf16Profile(9, false), none, 9},
       {"utf16_big_endian", [](Stage& s) { PutFile(s.places.Profile(), Utf16Profile(5, true)); }, 9, 5,
@@ -689,7 +773,7 @@ std::vector<Situation> Situations() {
          PutFile(s.places.app + "/.seesaw-troupe.ini.123456.tmp", ProfileWith(6));
          PutFile(s.places.app + "/.seesaw-troupe.ini.lock", "");
        },
-       9, 5, ProfileWith(9), none, 9, nullptr,
+       9, 5, ProfileWith(9), none, 9, {},
        [](const Places& p) { EXPECT_EQ(Listing(p.app), std::vector<std::string>{kProfile}); }},
   };
 }
@@ -729,30 +813,35 @@ TEST_P(ProfileSituation, ShowsAndStoresTheBestRecord) {
   MakeFolder(places.config, 0700);
   Mounts mounts;
   std::function<void()> in_child;
-  Stage stage{places, mounts, in_child};
+  std::unique_ptr<platform::ProfileLock> held;
+  std::string skip;
+  Stage stage{places, mounts, in_child, held, skip};
   situation.lay_out(stage);
   if (HasFatalFailure()) return;
+  if (!skip.empty()) GTEST_SKIP() << skip;
   const std::string profile_before = KindOf(places.Profile());
   const std::vector<std::string> others = Others(places.app);
 
   Outcome exit = RunToEnd(places.app, situation.stack, places.config, {.as_gamer = true, .in_child = in_child});
+  held.reset();
   ASSERT_TRUE(exit.exited);
   EXPECT_EQ(exit.status, 0) << exit.output;
-  const std::string shown = "record " + std::to_string(situation.shown) + "\n";
-  if (situation.message) {
-    EXPECT_TRUE(exit.output.starts_with(shown + "message The record could not be saved. / ")) << exit.output;
-    EXPECT_NE(exit.output.find(situation.message), std::string::npos) << exit.output;
-  } else {
-    EXPECT_EQ(exit.output, shown);
+  std::string said = "record " + std::to_string(situation.shown) + "\n";
+  if (!situation.causes.empty()) {
+    said += "message The record could not be saved. / " + places.Profile() + ": " + situation.causes[0] + " / " +
+            places.UserProfile() + ": " + situation.causes[1] + "\n";
   }
+  EXPECT_EQ(exit.output, said);
   EXPECT_EQ(ReadFile(places.Profile()), situation.beside);
   EXPECT_EQ(ReadFile(places.UserProfile()), situation.user);
   // Nothing else came or went beside the executable, and a profile that is
-  // no regular file stays what it was.
+  // no regular file stays what it was (as does a folder in a lock file's
+  // place, which is not the game's to remove).
   std::error_code error;
-  std::vector<std::string> names;
-  for (const auto& item : fs::directory_iterator(places.app, error)) names.push_back(item.path().filename().string());
-  for (const std::string& name : names) EXPECT_FALSE(IsLeftOver(name)) << name << " was left";
+  for (const auto& item : fs::directory_iterator(places.app, error)) {
+    const std::string name = item.path().filename().string();
+    EXPECT_FALSE(IsLeftOver(name) && !item.is_directory()) << name << " was left";
+  }
   EXPECT_EQ(Others(places.app), others);
   if (profile_before != "nothing" && !profile_before.starts_with("file")) {
     EXPECT_EQ(KindOf(places.Profile()), profile_before);
