@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace platform {
@@ -27,6 +28,13 @@ bool MakeFolders(const std::string& folder, std::string* why) {
   size_t slash = folder.find_last_of('/');
   if (slash != std::string::npos && slash > 0 && !MakeFolders(folder.substr(0, slash), why)) return false;
   return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST || fail(errno);
+}
+
+bool IsProgramFolder(const std::string& folder) {
+  std::string_view name = folder;
+  while (name.size() > 1 && name.ends_with('/')) name.remove_suffix(1);
+  name.remove_prefix(name.find_last_of('/') + 1);  // npos + 1 is 0: a bare name
+  return name == "bin" || name == "games" || name == "sbin";
 }
 
 }  // namespace platform

@@ -1,7 +1,9 @@
-// Desktop utilities: the profile beside the executable (or, where a record
-// cannot be written there, in the user's configuration folder), dragging a window by its body, pauses that let
+// Desktop utilities: the profile beside the executable (or, for an installed
+// copy and where a record cannot be written there, in the user's
+// configuration folder), dragging a window by its body, pauses that let
 // waiting events through, closing the other forms and the pointer's position
 // in twips.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,14 +29,26 @@ std::string UserProfile() {
   return folder.empty() ? std::string() : folder + PathSeparator() + ProfileName();
 }
 
-// Where the profile may lie, in the order a write tries them: beside the
-// executable, then in the user's configuration folder. Both count for every
-// read, so a folder that could be written at one exit and not at the next
-// (or the other way round) never hides the record that went elsewhere.
+// Where a write may put the profile, in the order it tries them. An
+// installed copy (in a folder of installed programs) never writes beside
+// itself, which the system or a package owns: only the user's configuration
+// folder. Any other copy writes beside itself, and where it cannot, there.
 std::vector<std::string> WritePlaces() {
-  std::vector<std::string> places{ProfilePath()};
-  const std::string user = UserProfile();
-  if (!user.empty() && user != places.front()) places.push_back(user);
+  std::vector<std::string> places;
+  const std::string beside = ProfilePath(), user = UserProfile();
+  if (!IsProgramFolder(AppPath())) places.push_back(beside);
+  if (!user.empty() && user != beside) places.push_back(user);
+  return places;
+}
+
+// Every read looks at the write places and beside the executable, so a
+// folder that could be written at one exit and not at the next (or the
+// other way round) never hides the record that went elsewhere, and the
+// record that an earlier version kept beside an installed copy still counts.
+std::vector<std::string> ReadPlaces() {
+  std::vector<std::string> places = WritePlaces();
+  const std::string beside = ProfilePath();
+  if (std::find(places.begin(), places.end(), beside) == places.end()) places.push_back(beside);
   return places;
 }
 
@@ -98,7 +112,7 @@ bool IniLock::Holds(const std::string& place, std::string& why) const {
 
 std::string ReadIni(std::string_view section, std::string_view key) {
   std::string value;
-  for (const std::string& place : WritePlaces()) {
+  for (const std::string& place : ReadPlaces()) {
     std::string here = ReadPlace(place, section, key);
     if (!here.empty() && (value.empty() || Val(here) > Val(value))) value = std::move(here);
   }
@@ -116,6 +130,7 @@ bool WriteIni(std::string_view section, std::string_view key, std::string_view v
       return true;
     causes += (causes.empty() ? "" : "\n") + place + ": " + cause;
   }
+  if (places.empty()) causes = "Neither XDG_CONFIG_HOME nor HOME names a folder for it";
   if (why) *why = causes;
   return false;
 }

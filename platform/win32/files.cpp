@@ -31,6 +31,8 @@ bool MakeFolders(const std::string& folder, std::string* why) {
          fail(::GetLastError());
 }
 
+bool IsProgramFolder(const std::string&) { return false; }
+
 std::string SystemMessage(unsigned long error) {
   char text[512];
   DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
