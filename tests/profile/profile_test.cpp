@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -773,14 +774,20 @@ TEST_F(ProfileTest, AnotherUsersLockFileStillGivesTheTurn) {
 }
 
 // A program started with its standard input closed gets descriptor 0 for
-// the first file it opens: a descriptor like any other.
+// the first file it opens: a descriptor like any other, closed again when
+// a turn is not had.
 TEST_F(ProfileTest, DescriptorZeroServesLikeAnyOther) {
   std::string path = in_folder("game.ini");
   put_file(path, "[S]\nk=1\n");
   pid_t child = ::fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
-    ::close(0);
+    {
+      platform::ProfileLock holder({path});
+      ::close(0);
+      platform::ProfileLock busy({path}, milliseconds(0));
+      if (busy.Holds(0) || ::fcntl(0, F_GETFD) != -1) ::_exit(5);  // the turn not had kept descriptor 0
+    }
     char value[8] = {};
     platform::GetPrivateProfileStringA("S", "k", "?", value, sizeof value, path);
     if (std::string(value) != "1") ::_exit(1);
@@ -795,7 +802,7 @@ TEST_F(ProfileTest, DescriptorZeroServesLikeAnyOther) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1 read, 2 turn, 3 lock file left, 4 write";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1 read, 2 turn, 3 lock file left, 4 write, 5 descriptor 0 kept";
   EXPECT_EQ(file_bytes(path), "[S]\nk=2\n");
 }
 
