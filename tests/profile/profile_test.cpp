@@ -24,6 +24,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/cleanup.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -69,8 +71,12 @@ class ProfileTest : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "profile_test.XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
+    cleanup::Watch(pattern);
   }
-  void TearDown() override { fs::remove_all(folder_); }
+  void TearDown() override {
+    cleanup::RemoveFolder(folder_.string());
+    cleanup::Forget(folder_.string());
+  }
 
   std::string in_folder(const std::string& name) const { return (folder_ / name).string(); }
 
@@ -488,10 +494,11 @@ TEST_F(ProfileTest, AUserIsRefusedWhatTheirPermissionsRefuse) {
   ASSERT_EQ(::chmod(in_folder("open").c_str(), 0777), 0);
   put_file(in_folder("open/root.ini"), "[S]\nk=1\n");
   ASSERT_EQ(::chmod(in_folder("open/root.ini").c_str(), 0644), 0);
+  const pid_t parent = ::getpid();
   pid_t child = ::fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
-    if (::setgid(caller) != 0 || ::setuid(caller) != 0) ::_exit(9);
+    if (::setgid(caller) != 0 || ::setuid(caller) != 0 || !cleanup::EndWithParent(parent)) ::_exit(9);
     std::string why;
     if (platform::WritePrivateProfileStringA("S", "k", "2", in_folder("closed/new.ini"), &why)) ::_exit(1);
     if (why != "Permission denied") ::_exit(2);
@@ -633,10 +640,11 @@ TEST_F(ProfileTest, AUsersOwnAndRootsLinksInASharedFolderAreFollowed) {
     fs::remove(link);
     fs::create_symlink(in_folder("victim.ini"), link);
     ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0);
+    const pid_t parent = ::getpid();
     pid_t child = ::fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
-      if (::setgid(caller) != 0 || ::setuid(caller) != 0) ::_exit(3);
+      if (::setgid(caller) != 0 || ::setuid(caller) != 0 || !cleanup::EndWithParent(parent)) ::_exit(3);
       char value[8] = {};
       platform::GetPrivateProfileStringA("S", "k", "?", value, sizeof value, link);
       ::_exit(std::string(value) == "1" ? 0 : std::string(value) == "?" ? 1 : 2);
@@ -760,10 +768,11 @@ TEST_F(ProfileTest, AnotherUsersLockFileStillGivesTheTurn) {
   put_file(path, "[S]\nk=1\n");
   put_file(in_folder(".game.ini.lock"), "");
   ASSERT_EQ(::chmod(in_folder(".game.ini.lock").c_str(), 0644), 0);
+  const pid_t parent = ::getpid();
   pid_t child = ::fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
-    if (::setgid(caller) != 0 || ::setuid(caller) != 0) ::_exit(3);
+    if (::setgid(caller) != 0 || ::setuid(caller) != 0 || !cleanup::EndWithParent(parent)) ::_exit(3);
     platform::ProfileLock lock({path}, milliseconds(500));
     ::_exit(lock.Holds(0) ? 0 : 1);
   }
@@ -779,9 +788,11 @@ TEST_F(ProfileTest, AnotherUsersLockFileStillGivesTheTurn) {
 TEST_F(ProfileTest, DescriptorZeroServesLikeAnyOther) {
   std::string path = in_folder("game.ini");
   put_file(path, "[S]\nk=1\n");
+  const pid_t parent = ::getpid();
   pid_t child = ::fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
+    if (!cleanup::EndWithParent(parent)) ::_exit(6);
     {
       platform::ProfileLock holder({path});
       ::close(0);

@@ -7,7 +7,15 @@
 // Root ignores file permissions, so a test run as root starts the helper as
 // a user without an account (a bare user id; the kernel's checks need no
 // more) wherever permissions matter; a test run as another user runs it as
-// itself and skips what needs a second user.
+// itself and skips what needs a second user. That user may not reach the
+// build folder (a clone in /root): the helper is then started through a
+// link or copy in a temporary folder, and a test that it cannot run says
+// why and is skipped.
+//
+// Nothing outlives a test, even one that a timeout kills: the helper is
+// killed with the test (the parent-death signal), mounts are made in a
+// mount namespace of the test's own, which goes with its last process, and
+// the temporary folders go through cleanup.h.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,6 +24,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -71,6 +80,54 @@ bool AsRoot() { return ::geteuid() == 0; }
 User Gamer() { return AsRoot() ? User{47011, 47011} : User{::geteuid(), ::getegid()}; }
 User Stranger() { return {47012, 47012}; }
 
+// Whether the gamer may reach (search, or run) `path`: asked of the kernel
+// by a child that becomes the gamer.
+bool GamerReaches(const std::string& path) {
+  if (!AsRoot()) return true;
+  const User gamer = Gamer();
+  pid_t child = ::fork();
+  if (child == 0) {
+    bool reached = ::setgroups(0, nullptr) == 0 && ::setresgid(gamer.gid, gamer.gid, gamer.gid) == 0 &&
+                   ::setresuid(gamer.uid, gamer.uid, gamer.uid) == 0 && ::access(path.c_str(), X_OK) == 0;
+    ::_exit(reached ? 0 : 1);
+  }
+  int status = 1;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The helper as the gamer can start it; `why` says why it cannot, when not.
+struct Helper {
+  std::string path, why;
+};
+
+const Helper& ReachableHelper() {
+  static const Helper helper = [] {
+    const std::string temp = fs::temp_directory_path().string();
+    if (!GamerReaches(temp))
+      return Helper{"", "user " + std::to_string(Gamer().uid) + " cannot enter the temporary folder " + temp +
+                            "; set TMPDIR to a folder that every user may enter"};
+    if (GamerReaches(SEESAW_EXIT_HELPER)) return Helper{SEESAW_EXIT_HELPER, ""};
+    // A folder of this run's that everyone may enter, the helper in it.
+    static TempDir beside;
+    ::chmod(beside.Path().c_str(), 0755);
+    const std::string path = beside.File("seesaw-exit-helper");
+    std::error_code error;
+    if (::link(SEESAW_EXIT_HELPER, path.c_str()) != 0) fs::copy_file(SEESAW_EXIT_HELPER, path, error);
+    ::chmod(path.c_str(), 0755);
+    if (!GamerReaches(path))
+      return Helper{"", "user " + std::to_string(Gamer().uid) + " can run the helper neither in the build folder (" +
+                            SEESAW_EXIT_HELPER + ") nor in " + beside.Path()};
+    return Helper{path, ""};
+  }();
+  return helper;
+}
+
+// Skips a test that runs the game as the gamer where the gamer cannot.
+#define SKIP_UNLESS_THE_GAMER_CAN_PLAY()                                  \
+  do {                                                                    \
+    if (!ReachableHelper().why.empty()) GTEST_SKIP() << ReachableHelper().why; \
+  } while (false)
+
 void Own(const std::string& path, User user) {
   if (AsRoot()) {
     ASSERT_EQ(::lchown(path.c_str(), user.uid, user.gid), 0) << path;
@@ -116,21 +173,25 @@ class HelperRun {
     std::string stack_text = std::to_string(stack), ready_text = std::to_string(ready[1]);
     std::string go_text = std::to_string(options.go_fd);
     const User gamer = Gamer();
+    const bool as_gamer = options.as_gamer && AsRoot();
+    const std::string program = as_gamer ? ReachableHelper().path : SEESAW_EXIT_HELPER;
+    const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(out[1], STDOUT_FILENO);
       ::fcntl(ready[1], F_SETFD, 0);  // the helper writes to it
       if (options.go_fd >= 0) ::fcntl(options.go_fd, F_SETFD, 0);
       ::setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
-      if (options.as_gamer && AsRoot()) {
+      if (as_gamer) {
         if (::setgroups(0, nullptr) != 0 || ::setresgid(gamer.gid, gamer.gid, gamer.gid) != 0 ||
             ::setresuid(gamer.uid, gamer.uid, gamer.uid) != 0)
           ::_exit(126);
       }
+      if (!cleanup::EndWithParent(parent)) ::_exit(125);  // after the change of user, which clears it
       if (options.in_child) options.in_child();
-      const char* args[] = {SEESAW_EXIT_HELPER, folder.c_str(), stack_text.c_str(), ready_text.c_str(),
+      const char* args[] = {program.c_str(), folder.c_str(), stack_text.c_str(), ready_text.c_str(),
                             go_text.c_str(), nullptr};
-      ::execv(SEESAW_EXIT_HELPER, const_cast<char* const*>(args));
+      ::execv(program.c_str(), const_cast<char* const*>(args));
       ::_exit(127);
     }
     started_ = Clock::now();
@@ -247,6 +308,7 @@ struct Base : TempDir {
 enum class Sharing { folder, link, user_folder };
 
 TEST(CopiesExitingTogether, TheBestStackIsKept) {
+  SKIP_UNLESS_THE_GAMER_CAN_PLAY();
   const uint32_t seed = Seed();
   std::cout << "seed " << seed << " (ROBUSTNESS_SEED repeats a run)\n";
   std::mt19937 random(seed);
@@ -343,6 +405,7 @@ bool LockedByAnother(const std::string& path) {
 // stack winning; and the frozen copy, resumed, writes no smaller record over
 // it. The trials run side by side, each waiting out the frozen copy once.
 TEST(AFrozenCopy, CostsTheOthersOnlyTheirWaitAtItsPlace) {
+  SKIP_UNLESS_THE_GAMER_CAN_PLAY();
   constexpr int kTrials = 20;
   struct Trial {
     Base base;
@@ -493,8 +556,13 @@ struct Mounts {
     for (auto it = made.rbegin(); it != made.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
   }
   // A fresh tmpfs at `folder`, owned by the gamer; false when this machine
-  // refuses the mount.
+  // refuses the mount. The first mount moves the test into a mount
+  // namespace of its own (only its processes see its mounts, and they go
+  // with the last of them).
   bool Tmpfs(const std::string& folder, const std::string& size) {
+    static const bool own_namespace =
+        ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    if (!own_namespace) return false;
     User gamer = Gamer();
     std::string options = "size=" + size + ",mode=0755,uid=" + std::to_string(gamer.uid) +
                           ",gid=" + std::to_string(gamer.gid);
@@ -807,6 +875,7 @@ std::vector<std::string> Others(const std::string& folder) {
 TEST_P(ProfileSituation, ShowsAndStoresTheBestRecord) {
   const Situation& situation = GetParam();
   if (situation.needs_stranger && !AsRoot()) GTEST_SKIP() << "a second user needs a test run as root";
+  SKIP_UNLESS_THE_GAMER_CAN_PLAY();
   Base base;
   Places places{base.Path(), base.File("app"), base.File("config")};
   MakeFolder(places.app);
@@ -822,7 +891,15 @@ TEST_P(ProfileSituation, ShowsAndStoresTheBestRecord) {
   const std::string profile_before = KindOf(places.Profile());
   const std::vector<std::string> others = Others(places.app);
 
-  Outcome exit = RunToEnd(places.app, situation.stack, places.config, {.as_gamer = true, .in_child = in_child});
+  // SEESAW_TEST_HOLD_AT_EXIT holds the game at its exit until the test is
+  // stopped from outside, everything laid out: timeout_leaves_nothing.sh
+  // sees that way what a test that its timeout stops leaves behind.
+  int hold[2] = {-1, -1};
+  if (std::getenv("SEESAW_TEST_HOLD_AT_EXIT") != nullptr) {
+    ASSERT_EQ(::pipe2(hold, O_CLOEXEC), 0);
+  }
+  Outcome exit = RunToEnd(places.app, situation.stack, places.config,
+                          {.as_gamer = true, .go_fd = hold[0], .in_child = in_child});
   held.reset();
   ASSERT_TRUE(exit.exited);
   EXPECT_EQ(exit.status, 0) << exit.output;
