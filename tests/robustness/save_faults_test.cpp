@@ -585,6 +585,28 @@ struct Stage {
   std::string& skip;                             // why this machine cannot lay it out
 };
 
+// Both folders of the game on small file systems of their own; false, and
+// the situation skipped, where this machine refuses the mounts.
+bool OnDisksOfTheirOwn(Stage& s) {
+  for (const std::string& folder : {s.places.app, s.places.config}) {
+    if (!s.mounts.Tmpfs(folder, "64k")) {
+      s.skip = "mounting a file system needs a test run as root";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Fills the file system that holds `folder`.
+void FillDisk(const std::string& folder) {
+  int filler = ::open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(filler, 0);
+  std::vector<char> block(4096, 'f');
+  while (::write(filler, block.data(), block.size()) > 0) {
+  }
+  ::close(filler);
+}
+
 // ASCII text in UTF-16 units of either byte order.
 std::string Utf16(std::string_view text, bool big_endian) {
   std::string bytes;
@@ -679,12 +701,7 @@ std::vector<Situation> Situations() {
            return;
          }
          PutFile(s.places.Profile(), ProfileWith(5));
-         int filler = ::open((s.places.app + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
-         ASSERT_GE(filler, 0);
-         std::vector<char> block(4096, 'f');
-         while (::write(filler, block.data(), block.size()) > 0) {
-         }
-         ::close(filler);
+         FillDisk(s.places.app);
        },
        9, 5, ProfileWith(5), NewProfile(9), 9},
       // A link that another user left in a shared folder the game runs from,
@@ -770,33 +787,17 @@ std::vector<Situation> Situations() {
        [](const Places& p) { EXPECT_FALSE(fs::exists(p.config)); }},
       {"read_only_file_systems",
        [](Stage& s) {
-         for (const std::string& folder : {s.places.app, s.places.config}) {
-           if (!s.mounts.Tmpfs(folder, "64k")) {
-             s.skip = "mounting a file system needs a test run as root";
-             return;
-           }
-         }
+         if (!OnDisksOfTheirOwn(s)) return;
          PutFile(s.places.Profile(), ProfileWith(5));
          ASSERT_TRUE(s.mounts.ReadOnly(s.places.app) && s.mounts.ReadOnly(s.places.config));
        },
        9, 5, ProfileWith(5), none, 5, {"Read-only file system", "Read-only file system"}},
       {"full_disks",
        [](Stage& s) {
-         for (const std::string& folder : {s.places.app, s.places.config}) {
-           if (!s.mounts.Tmpfs(folder, "64k")) {
-             s.skip = "mounting a file system needs a test run as root";
-             return;
-           }
-         }
+         if (!OnDisksOfTheirOwn(s)) return;
          PutFile(s.places.Profile(), ProfileWith(5));
-         std::vector<char> block(4096, 'f');
-         for (const std::string& folder : {s.places.app, s.places.config}) {
-           int filler = ::open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-           ASSERT_GE(filler, 0);
-           while (::write(filler, block.data(), block.size()) > 0) {
-           }
-           ::close(filler);
-         }
+         FillDisk(s.places.app);
+         FillDisk(s.places.config);
        },
        9, 5, ProfileWith(5), none, 5, {"No space left on device", "No space left on device"}},
       // Another copy holds the turn at both places all the while: the game
