@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,7 +24,7 @@
 namespace {
 
 // What fails, and the descriptor of the temporary file whose close fails.
-bool no_unnamed_files = false;
+int no_unnamed_files = 0;  // the error that an open for an unnamed file gets
 bool close_fails = false;
 bool flock_refused = false;
 int temporary_fd = -1;
@@ -44,8 +45,8 @@ extern "C" int open(const char* path, int flags, ...) {
     mode = static_cast<mode_t>(va_arg(args, int));
     va_end(args);
   }
-  if (no_unnamed_files && (flags & O_TMPFILE) == O_TMPFILE) {
-    errno = EOPNOTSUPP;
+  if (no_unnamed_files != 0 && (flags & O_TMPFILE) == O_TMPFILE) {
+    errno = no_unnamed_files;
     return -1;
   }
   int fd = next(path, flags, mode);
@@ -83,7 +84,10 @@ std::vector<std::string> Listing(const TempDir& dir) {
 }
 
 struct Faults : ::testing::Test {
-  void TearDown() override { no_unnamed_files = close_fails = flock_refused = false; }
+  void TearDown() override {
+    no_unnamed_files = 0;
+    close_fails = flock_refused = false;
+  }
   TempDir dir;
 };
 
@@ -93,7 +97,7 @@ struct Faults : ::testing::Test {
 TEST_F(Faults, AFailedCloseOfTheNamedTemporaryIsAFailedWrite) {
   const std::string path = dir.File("game.ini");
   dir.Write("game.ini", "[S]\nk=1\n");
-  no_unnamed_files = true;
+  no_unnamed_files = EOPNOTSUPP;
   ASSERT_TRUE(platform::WritePrivateProfileStringA("S", "k", "2", path)) << "the plain way works";
   ASSERT_NE(temporary_fd, -1) << "no temporary file was named";
   EXPECT_EQ(dir.Read("game.ini"), "[S]\nk=2\n");
@@ -103,6 +107,32 @@ TEST_F(Faults, AFailedCloseOfTheNamedTemporaryIsAFailedWrite) {
   EXPECT_EQ(why, "Input/output error");
   EXPECT_EQ(dir.Read("game.ini"), "[S]\nk=2\n");
   EXPECT_EQ(Listing(dir), std::vector<std::string>{"game.ini"});
+}
+
+// A file system without unnamed files says so in one of three ways (older
+// kernels take the flag for a folder's); the write then names its file at
+// once. Any other refusal is the folder's, and the write fails.
+TEST_F(Faults, WithoutUnnamedFilesTheTemporaryIsNamedAtOnce) {
+  const std::string path = dir.File("game.ini");
+  struct Case {
+    int error;
+    bool written;
+  };
+  for (Case c : {Case{EOPNOTSUPP, true}, Case{EISDIR, true}, Case{EINVAL, true}, Case{EACCES, false},
+                 Case{EROFS, false}}) {
+    SCOPED_TRACE(std::strerror(c.error));
+    dir.Write("game.ini", "[S]\nk=1\n");
+    no_unnamed_files = c.error;
+    temporary_fd = -1;
+    std::string why;
+    EXPECT_EQ(platform::WritePrivateProfileStringA("S", "k", "2", path, &why), c.written) << why;
+    EXPECT_EQ(dir.Read("game.ini"), c.written ? "[S]\nk=2\n" : "[S]\nk=1\n");
+    EXPECT_EQ(temporary_fd != -1, c.written) << "the named temporary";
+    if (!c.written) {
+      EXPECT_EQ(why, std::strerror(c.error));
+    }
+    EXPECT_EQ(Listing(dir), std::vector<std::string>{"game.ini"});
+  }
 }
 
 // A lock the system refuses is no turn, and says why; it is not a busy one
