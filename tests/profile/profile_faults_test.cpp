@@ -1,9 +1,11 @@
 // The profile store when the system fails it where real files rarely do: a
 // file system without unnamed temporary files whose close() reports a
-// failed write (NFS reports errors there), and a lock that the system
-// refuses outright (ENOLCK, from NFS without its lock service). This
-// program stands in front of the C library's open, close and flock and
-// fails them on demand; the failures go to the store's own calls alone.
+// failed write (NFS reports errors there), a read that fails (a bad disk),
+// a rename refused (a profile that is a mount point), and a lock that the
+// system refuses outright (ENOLCK, from NFS without its lock service). This
+// program stands in front of the C library's open, close, read, rename and
+// flock and fails them on demand; the failures go to the store's own calls
+// alone.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -28,6 +30,9 @@ int no_unnamed_files = 0;  // the error that an open for an unnamed file gets
 bool close_fails = false;
 bool flock_refused = false;
 int temporary_fd = -1;
+int read_fails = 0;    // the error that a read of a profile (".ini") gets
+int rename_fails = 0;  // the error that a rename gets
+int profile_fd = -1;
 
 template <typename Call>
 Call Next(const char* name) {
@@ -51,7 +56,26 @@ extern "C" int open(const char* path, int flags, ...) {
   }
   int fd = next(path, flags, mode);
   if (fd >= 0 && std::string_view(path).ends_with(".tmp")) temporary_fd = fd;
+  if (fd >= 0 && std::string_view(path).ends_with(".ini")) profile_fd = fd;
   return fd;
+}
+
+extern "C" ssize_t read(int fd, void* buffer, size_t size) {
+  static auto next = Next<ssize_t (*)(int, void*, size_t)>("read");
+  if (read_fails != 0 && fd == profile_fd) {
+    errno = read_fails;
+    return -1;
+  }
+  return next(fd, buffer, size);
+}
+
+extern "C" int rename(const char* from, const char* to) {
+  static auto next = Next<int (*)(const char*, const char*)>("rename");
+  if (rename_fails != 0) {
+    errno = rename_fails;
+    return -1;
+  }
+  return next(from, to);
 }
 
 extern "C" int close(int fd) {
@@ -85,7 +109,7 @@ std::vector<std::string> Listing(const TempDir& dir) {
 
 struct Faults : ::testing::Test {
   void TearDown() override {
-    no_unnamed_files = 0;
+    no_unnamed_files = read_fails = rename_fails = 0;
     close_fails = flock_refused = false;
   }
   TempDir dir;
@@ -133,6 +157,27 @@ TEST_F(Faults, WithoutUnnamedFilesTheTemporaryIsNamedAtOnce) {
     }
     EXPECT_EQ(Listing(dir), std::vector<std::string>{"game.ini"});
   }
+}
+
+// A profile that cannot be read gives the default and takes no write, which
+// would lose what could not be read; one that cannot be renamed over keeps
+// its old bytes, and the new file goes.
+TEST_F(Faults, AFailedReadOrRenameChangesNothingAndSaysWhy) {
+  const std::string path = dir.File("game.ini");
+  dir.Write("game.ini", "[S]\nk=1\n");
+  read_fails = EIO;
+  char value[8];
+  EXPECT_EQ(platform::GetPrivateProfileStringA("S", "k", "?", value, sizeof value, path), 1u);
+  EXPECT_STREQ(value, "?");
+  std::string why;
+  EXPECT_FALSE(platform::WritePrivateProfileStringA("S", "k", "2", path, &why));
+  EXPECT_EQ(why, "Input/output error");
+  read_fails = 0;
+  rename_fails = EBUSY;
+  EXPECT_FALSE(platform::WritePrivateProfileStringA("S", "k", "3", path, &why));
+  EXPECT_EQ(why, "Device or resource busy");
+  EXPECT_EQ(dir.Read("game.ini"), "[S]\nk=1\n");
+  EXPECT_EQ(Listing(dir), std::vector<std::string>{"game.ini"});
 }
 
 // A lock the system refuses is no turn, and says why; it is not a busy one
