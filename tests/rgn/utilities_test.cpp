@@ -247,7 +247,8 @@ TEST(Profile, AnInstalledCopyNeverWritesBesideItself) {
 
 // An earlier version kept an installed copy's record beside it where it
 // could (run as root): that record still counts, the larger of the two
-// places shows, and a new record goes to the user's folder alone.
+// places shows, and a new record goes to the user's folder alone, which the
+// turn makes where it is missing.
 TEST(Profile, TheRecordBesideAnInstalledCopyStillCounts) {
   TempDir dir, config;
   std::filesystem::create_directory(dir.File("games"));
@@ -257,6 +258,13 @@ TEST(Profile, TheRecordBesideAnInstalledCopyStillCounts) {
   EXPECT_EQ(ReadIni("SAVEDATA", "MaxPlayer"), "9");
   config.Write("troupe.ini", "[SAVEDATA]\nMaxPlayer=7\n");
   EXPECT_EQ(ReadIni("SAVEDATA", "MaxPlayer"), "9");
+  {
+    setenv("XDG_CONFIG_HOME", config.File("made").c_str(), 1);
+    IniLock turn = LockIni();
+    EXPECT_TRUE(WriteIni("SAVEDATA", "MaxPlayer", "10"));
+    EXPECT_EQ(config.Read("made/troupe.ini"), "[SAVEDATA]\nMaxPlayer=10\n");
+    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+  }
   {
     IniLock turn = LockIni();
     std::string why;
