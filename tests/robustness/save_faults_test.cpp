@@ -263,10 +263,17 @@ Outcome RunToEnd(const std::string& folder, int stack, const std::string& config
   return HelperRun(folder, stack, config_home, std::move(options)).Finish();
 }
 
+// The bytes of a regular file; one that a situation made unreadable is read
+// all the same (root reads it anyway; another owner lets itself read it).
 std::optional<std::string> ReadFile(const std::string& path) {
   if (!fs::is_regular_file(fs::symlink_status(path))) return std::nullopt;
+  struct stat info {};
+  const bool unreadable = ::access(path.c_str(), R_OK) != 0 && ::stat(path.c_str(), &info) == 0 &&
+                          info.st_uid == ::geteuid() && ::chmod(path.c_str(), info.st_mode | S_IRUSR) == 0;
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  if (unreadable) ::chmod(path.c_str(), info.st_mode & 07777);
+  return bytes;
 }
 
 std::vector<std::string> Listing(const std::string& folder) {
@@ -690,12 +697,15 @@ std::vector<Situation> Situations() {
        [](Stage& s) {
          std::ofstream(s.places.Profile()) << ProfileWith(5);
          if (!s.mounts.Tmpfs(s.places.app, "64k")) {
-           // No mount here: the same failure from a file size limit, which
-           // makes any write past a few bytes fail with EFBIG.
+           // No mount here: much the same failure from a file size limit,
+           // which makes a write of the profile beside the program (with
+           // its other lines) fail with EFBIG, and leaves room for the new
+           // one in the user's folder.
+           static_assert(sizeof("[SAVEDATA]\nMaxPlayer=9\n") < 40);
            std::cout << "tmpfs refused; limiting the file size instead\n";
            s.in_child = [] {
              ::signal(SIGXFSZ, SIG_IGN);
-             rlimit tiny{16, 16};
+             rlimit tiny{40, 40};
              ::setrlimit(RLIMIT_FSIZE, &tiny);
            };
            return;
