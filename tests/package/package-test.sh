@@ -67,7 +67,11 @@ for option in $(grep -oE '^  (-[A-Za-z], )?--[a-z-]+' "$work/help.txt" | grep -o
 done
 
 echo "== installed with apt-get"
-exec 9>/run/lock/seesaw-troupe-package-test.lock
+# Locked through a descriptor for reading, so that a lock file that a run
+# as root left serves a run as another user too.
+lock=/run/lock/seesaw-troupe-package-test.lock
+[ -e "$lock" ] || (umask 0 && : >>"$lock")
+exec 9<"$lock"
 flock 9
 if installed && [ ! -e "$marker" ]; then
   echo "$name is installed on this machine, not by this test: remove it first (apt-get remove $name)" >&2
