@@ -68,7 +68,7 @@ END
 # game is running.
 stop_by_kill() {
   local filter=$1 test_process
-  env "${environment[@]}" "$program" "$filter" >"$run/killed.log" 2>&1 &
+  env "${environment[@]}" "$program" "$filter" >"$run/killed.log" 2>&1 <&- &  # standard input closed, as some runners start tests
   test_process=$!
   for _ in $(seq 100); do
     for pid in $(processes); do
@@ -77,7 +77,7 @@ stop_by_kill() {
     sleep 0.1
   done
   sleep 2
-  kill -KILL "$test_process"
+  kill -KILL "$test_process" 2>/dev/null || true  # unless it ended by itself
   wait "$test_process" 2>/dev/null || true
 }
 

@@ -2,13 +2,14 @@
 // runs no destructor, so what a test leaves is taken care of from outside.
 //  - Temporary folders are named to a watcher, a process of its own outside
 //    the test's process group, which removes those still there once the
-//    test has ended (its end of a pipe closes then).
+//    test has ended (its end of a socket closes then).
 //  - A forked child asks the kernel to end it when the test ends.
 #pragma once
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,7 +38,7 @@ inline void RemoveFolder(const std::string& path) {
 namespace internal {
 
 // The watcher: reads "+folder" and "-folder" lines until the test's end of
-// the pipe closes, then removes the folders named and not taken back.
+// the socket closes, then removes the folders named and not taken back.
 [[noreturn]] inline void Watch(int from) {
   std::set<std::string> folders;
   std::string pending;
@@ -57,20 +58,25 @@ namespace internal {
   ::_exit(0);
 }
 
-// The pipe to the watcher, started on first use (a test's first folder,
+// The socket to the watcher, started on first use (a test's first folder,
 // before the test starts any thread of its own: the watcher is forked from
-// it); -1 where none could be.
+// it); -1 where none could be. A socket rather than a pipe, so that a
+// watcher gone costs a test no SIGPIPE.
 inline int Watcher() {
   static const int to_watcher = [] {
     int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return -1;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return -1;
     pid_t child = ::fork();
     if (child == 0) {
       if (::fork() != 0) ::_exit(0);  // the watcher is not the test's child
       ::setsid();
+      // Its end above the standard descriptors (with standard input closed
+      // the socket may have taken 0), which go to /dev/null: it holds no
+      // output of the test's open.
+      int from = ::fcntl(fds[0], F_DUPFD, 10);
       int null = ::open("/dev/null", O_RDWR);
-      for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);  // nor holds its output open
-      ::dup2(fds[0], 3);
+      for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+      ::dup2(from, 3);
       ::close_range(4, ~0u, 0);
       Watch(3);
     }
@@ -87,7 +93,7 @@ inline int Watcher() {
 
 inline void Tell(char what, const std::string& folder) {
   std::string line = what + folder + "\n";
-  if (Watcher() >= 0 && ::write(Watcher(), line.data(), line.size()) != ssize_t(line.size())) {
+  if (Watcher() >= 0 && ::send(Watcher(), line.data(), line.size(), MSG_NOSIGNAL) != ssize_t(line.size())) {
     // a watcher gone leaves only what a killed test leaves
   }
 }
