@@ -145,10 +145,13 @@ echo "== copies exiting together: no record lowered"
 mkdir -p "$results/race"
 race_copy=$(winepath -w "$windows/tests/win32/exit_copy.exe")
 race_folder=$(winepath -w "$results/race")
+# The race folder by a drive letter of its own too, as a user maps one: half
+# the copies name the record file through it.
+ln -sfn "$results/race" "$WINEPREFIX/dosdevices/r:"
 end_wine
-# 86 trials of up to ten copies, each copy a Wine process of its own: on a
+# 129 trials of up to ten copies, each copy a Wine process of its own: on a
 # busy machine this takes several times the other steps' limit.
-if ! on_screen timeout "$((limit * 4))" wine "$windows/tests/win32/exit_race.exe" "$race_copy" "$race_folder" \
+if ! on_screen timeout "$((limit * 6))" wine "$windows/tests/win32/exit_race.exe" "$race_copy" "$race_folder" 'R:\' \
     >"$results/exit_race.txt" 2>&1; then
   cat "$results/exit_race.txt"
   echo "exit_race failed (or did not run under Wine)" >&2
