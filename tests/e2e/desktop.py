@@ -14,6 +14,7 @@ can be added, moved and resized.
 import os
 import re
 import subprocess
+import sys
 
 import e2e
 from e2e import check, wait_for
@@ -101,9 +102,10 @@ def start_window_manager(session):
 
 
 class Panel:
-    """A tint2 panel along one edge of one monitor (1 is the leftmost), as
-    high as `size`; the window manager has to be running. Changing it
-    rewrites tint2's configuration and has it read it again."""
+    """A tint2 panel along one edge (left, right, top, bottom) of one monitor
+    (1 is the leftmost), `size` thick; the window manager has
+    to be running. Changing it rewrites tint2's configuration and has it
+    read it again."""
 
     def __init__(self, session, edge="bottom", monitor=1, size=30):
         self.session = session
@@ -117,8 +119,10 @@ class Panel:
         with open(os.path.join(e2e.HERE, "tint2rc")) as f:
             base = f.read()
         base = re.sub(r"^panel_(position|size|monitor) .*\n", "", base, flags=re.M)
+        position = (f"{self.edge} center horizontal" if self.edge in ("top", "bottom")
+                    else f"center {self.edge} vertical")
         with open(self.path, "w") as f:
-            f.write(base + f"panel_position = {self.edge} center horizontal\n"
+            f.write(base + f"panel_position = {position}\n"
                            f"panel_size = 100% {self.size}\npanel_monitor = {self.monitor}\n")
 
     def strut(self):
@@ -145,3 +149,31 @@ class Panel:
         self.write()
         self.proc.send_signal(10)  # SIGUSR1: tint2 reads its configuration again
         self.wait(before)
+
+
+class Dock:
+    """The tests' own panel (dock.py), a program of its own on the session's
+    X server: a dock window along one edge of the screen, `size` thick, that
+    reserves its room and follows the screen's edge when the screen's size
+    changes; with or without a window manager."""
+
+    def __init__(self, session, edge="bottom", size=30):
+        self.session = session
+        self.proc = session.spawn([sys.executable, os.path.join(e2e.HERE, "dock.py")], "dock.log",
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+        self.show(edge, size)
+
+    def command(self, *words):
+        self.proc.stdin.write(" ".join(map(str, words)) + "\n")
+        answer = self.proc.stdout.readline()
+        check(answer.strip() == "ok", f"the dock did not answer {' '.join(map(str, words))}: "
+                                      f"{answer!r} {self.session.log('dock.log')}")
+
+    def show(self, edge, size):
+        """Shown (mapped) along that edge, reserving that room; moved and
+        resized when shown already."""
+        self.edge, self.size = edge, size
+        self.command("show", edge, size)
+
+    def hide(self):
+        self.command("hide")

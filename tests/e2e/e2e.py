@@ -170,11 +170,13 @@ class Session:
         return env
 
     def spawn(self, argv, log_name, env=None, process_group=False, **kw):
-        """Starts a process with its output in the log; one started in a
-        process group of its own is ended with everything it started."""
+        """Starts a process with its output in the log (its standard input
+        and output may be given as pipes instead); one started in a process
+        group of its own is ended with everything it started."""
         log = open(os.path.join(self.work, log_name), "ab")
-        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
-                                env=env or self.env(), process_group=0 if process_group else None, **kw)
+        streams = dict(stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+        streams.update(kw)
+        proc = subprocess.Popen(argv, env=env or self.env(), process_group=0 if process_group else None, **streams)
         log.close()
         proc.group = process_group
         self.processes.append(proc)
