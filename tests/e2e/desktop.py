@@ -175,5 +175,10 @@ class Dock:
         self.edge, self.size = edge, size
         self.command("show", edge, size)
 
+    def reserve(self, room):
+        """Reserves that much room along its edge from now on, without
+        moving: only its struts change."""
+        self.command("reserve", room)
+
     def hide(self):
         self.command("hide")

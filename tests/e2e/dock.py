@@ -6,7 +6,9 @@ _NET_WM_STRUT. When the screen's size changes it stands along the new edge
 and reserves its room anew, as a desktop's panel does. It reads commands on
 standard input, one a line, and answers each with "ok" once the X server
 has it:
-    show EDGE SIZE    along EDGE (left, right, top, bottom), SIZE pixels thick
+    show EDGE SIZE    along EDGE (left, right, top, bottom), SIZE pixels thick,
+                      reserving as much
+    reserve ROOM      reserving ROOM pixels from now on, where it stands
     hide              unmapped
 and ends at the end of its input.
 
@@ -31,7 +33,7 @@ class Dock:
         self.win.set_wm_name("dock")
         self.win.change_property(x.intern_atom("_NET_WM_WINDOW_TYPE"), Xatom.ATOM, 32,
                                  [x.intern_atom("_NET_WM_WINDOW_TYPE_DOCK")])
-        self.edge, self.size, self.shown = "bottom", 0, False
+        self.edge, self.size, self.room, self.shown = "bottom", 0, 0, False
 
     def place(self):
         """Along the edge of the root as large as it is now, its room
@@ -39,6 +41,7 @@ class Dock:
         g = self.root.get_geometry()
         w, h, s = g.width, g.height, self.size
         box = {"left": (0, 0, s, h), "right": (w - s, 0, s, h), "top": (0, 0, w, s), "bottom": (0, h - s, w, s)}
+        s = self.room
         # left, right, top, bottom; then the first and last row of the left
         # and the right room, the first and last column of the top and the
         # bottom room.
@@ -54,10 +57,14 @@ class Dock:
     def command(self, words):
         if words[0] == "show":
             self.edge, self.size = words[1], int(words[2])
+            self.room = self.size
             self.place()
             if not self.shown:
                 self.win.map()
                 self.shown = True
+        elif words[0] == "reserve":
+            self.room = int(words[1])
+            self.place()
         elif words[0] == "hide":
             self.win.unmap()
             self.shown = False

@@ -105,6 +105,13 @@ def dock_shown(screen, edge, size):
     return apply
 
 
+def dock_reserving(screen, room):
+    def apply(session):
+        session.panel.reserve(room)
+        return screen
+    return apply
+
+
 def dock_hidden(screen):
     def apply(session):
         session.panel.hide()
@@ -206,7 +213,9 @@ CASES = {
         ("a dock shown along the bottom", dock_shown(Screen((0, 0, 1280, 800), 770), "bottom", PANEL)),
         ("moved to the left edge", dock_shown(Screen((0, 0, 1280, 800), left=PANEL), "left", PANEL)),
         ("twice as thick", dock_shown(Screen((0, 0, 1280, 800), left=2 * PANEL), "left", 2 * PANEL)),
-        ("back along the bottom, as thick", dock_shown(Screen((0, 0, 1280, 800), 740), "bottom", 2 * PANEL)),
+        ("reserving more room where it stands (its struts alone change)",
+         dock_reserving(Screen((0, 0, 1280, 800), left=3 * PANEL), 3 * PANEL)),
+        ("back along the bottom, twice as thick", dock_shown(Screen((0, 0, 1280, 800), 740), "bottom", 2 * PANEL)),
         ("hidden", dock_hidden(Screen((0, 0, 1280, 800)))),
     ],
 }
