@@ -15,6 +15,7 @@ import os
 import re
 import subprocess
 import sys
+import time
 
 import e2e
 from e2e import check, wait_for
@@ -125,14 +126,29 @@ class Panel:
             f.write(base + f"panel_position = {position}\n"
                            f"panel_size = 100% {self.size}\npanel_monitor = {self.monitor}\n")
 
-    def strut(self):
-        """The room the panel reserves (_NET_WM_STRUT_PARTIAL), or None."""
+    def strut(self, with_window=False):
+        """The room the panel reserves (_NET_WM_STRUT_PARTIAL), or None; with
+        the id of the window that reserves it."""
         for win in self.session.all_windows():
             if self.session.title(win) == "tint2":
                 prop = win.get_full_property(self.session.atom("_NET_WM_STRUT_PARTIAL"), 0)
                 if prop:
-                    return list(prop.value)
+                    return (win.id, list(prop.value)) if with_window else list(prop.value)
         return None
+
+    def settle(self, still=1.5, timeout=20):
+        """Until the panel has been the same window reserving the same room
+        for `still` seconds: tint2 starts itself anew at each change of the
+        screen, going away meanwhile, once or more for one change."""
+        seen, since = None, time.monotonic()
+
+        def settled():
+            nonlocal seen, since
+            now = self.strut(with_window=True)
+            if now != seen:
+                seen, since = now, time.monotonic()
+            return now and time.monotonic() - since >= still
+        wait_for("the panel settled after the change", settled, timeout)
 
     def wait(self, before=None):
         """Until the panel reserves its room anew and the window manager has

@@ -153,6 +153,8 @@ def sized(monitors, size, edge):
             panel.monitor = 1 + next((i for i, m in enumerate(order) if m.primary), 0)
             panel.write()
         desktop.set_monitors(session, monitors, size)
+        if isinstance(panel, desktop.Panel):
+            panel.settle()
         x, y, w, h = next((m.rect() for m in monitors if m.primary), (0, 0, *size))
         return Screen((x, y, w, h), y + h - PANEL if edge == "bottom" else None, PANEL if edge == "left" else 0)
     return apply
