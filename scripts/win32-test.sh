@@ -198,6 +198,7 @@ scenario() {
 e2e=$root/tests/e2e
 scenario startup "$e2e/startup.py"
 scenario startup_panel "$e2e/startup.py" --panel
+scenario startup_left_panel "$e2e/startup.py" --panel left
 set_dpi 120
 scenario startup_120dpi "$e2e/startup.py" --dpi 120
 set_dpi 96
@@ -216,6 +217,8 @@ scenario drag "$e2e/drag.py" --case grip_kept_from_the_first_move --case release
 # resolution, nor monitors, nor a panel's room.
 SEESAW_WIN32_SET_RESOLUTION="$windows/tests/win32/set_resolution.exe" \
   scenario screen_resolution "$e2e/screens.py" --case resolution
+SEESAW_WIN32_SET_RESOLUTION="$windows/tests/win32/set_resolution.exe" \
+  scenario held_resolution "$e2e/held.py" --case resolution_grows
 scenario latin_text "$root/tests/win32/latin_text.py"
 
 echo "== Latin text in a stock prefix, without stand-ins for the Japanese faces"
