@@ -19,10 +19,11 @@ constexpr std::string_view kRecordPlace =
     "%APPDATA%\\seesaw-troupe.ini.\n";
 #else
 constexpr std::string_view kRecordPlace =
-    "The best record is kept in seesaw-troupe.ini beside the program; where\n"
-    "that folder cannot be written (an installed copy), in\n"
-    "$XDG_CONFIG_HOME/seesaw-troupe.ini (~/.config/seesaw-troupe.ini when\n"
-    "XDG_CONFIG_HOME is not set).\n";
+    "The best record is kept in seesaw-troupe.ini. An installed copy (one in a\n"
+    "folder named bin, games or sbin) keeps it in $XDG_CONFIG_HOME (~/.config\n"
+    "when XDG_CONFIG_HOME is not set); any other copy beside itself, and in\n"
+    "$XDG_CONFIG_HOME where it cannot write there. Both places are read, and\n"
+    "the larger record counts.\n";
 #endif
 
 void Print(std::FILE* to, std::string_view text) { std::fwrite(text.data(), 1, text.size(), to); }

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 namespace platform {
 
@@ -16,13 +18,23 @@ std::string UserConfigFolder() {
   return {};
 }
 
-bool MakeFolders(const std::string& folder) {
-  struct stat info;
-  if (::stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
-  size_t slash = folder.find_last_of('/');
-  if (slash != std::string::npos && slash > 0 && !MakeFolders(folder.substr(0, slash)))
+bool MakeFolders(const std::string& folder, std::string* why) {
+  auto fail = [&](int error) {
+    if (why) *why = std::error_code(error, std::generic_category()).message();
     return false;
-  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+  };
+  struct stat info;
+  if (::stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode) || fail(ENOTDIR);
+  size_t slash = folder.find_last_of('/');
+  if (slash != std::string::npos && slash > 0 && !MakeFolders(folder.substr(0, slash), why)) return false;
+  return ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST || fail(errno);
+}
+
+bool IsProgramFolder(const std::string& folder) {
+  std::string_view name = folder;
+  while (name.size() > 1 && name.ends_with('/')) name.remove_suffix(1);
+  name.remove_prefix(name.find_last_of('/') + 1);  // npos + 1 is 0: a bare name
+  return name == "bin" || name == "games" || name == "sbin";
 }
 
 }  // namespace platform

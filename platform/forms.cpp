@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/driver.h"
+#include "platform/names.h"
 #include "platform/numeric.h"
 #include "platform/system.h"
 
@@ -59,13 +60,6 @@ class FlagScope {
 template <typename T>
 void Erase(std::vector<T*>& list, T* item) {
   list.erase(std::remove(list.begin(), list.end(), item), list.end());
-}
-
-// Names match whatever the case of their letters A to Z, in every locale
-// (the C library's tolower follows the user's, which Qt sets).
-bool SameName(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 Rect WholeImage(const Window& w) { return {0, 0, w.image.Width(), w.image.Height()}; }

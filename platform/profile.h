@@ -37,13 +37,16 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
 // sticky (/tmp): such a link reads as a missing file and refuses a write.
 
 // A turn at profile files. While a copy of the program holds the turn at a
-// file, every other copy that asks for the same file waits, for `patience`
-// at most; held from the re-read of a value to its write, it keeps copies
-// from writing over each other. A file reached by two of the paths is taken
-// once. A save that was killed leaves its temporary file beside the profile;
-// the next copy to take the turn removes it. On Linux the turn is an
-// advisory lock on a lock file beside the profile (links followed), made
-// and removed with each turn; on Windows a named mutex.
+// file, every other copy that asks for the same file, by whatever path,
+// waits, for `patience` at most at each file (so a holder that never lets
+// go of one file costs no copy its wait at the next); held from the re-read
+// of a value to its write, it keeps copies from writing over each other. A
+// file reached by two of the paths is taken once. A save that was killed
+// leaves its temporary file beside the profile; the next copy to take the
+// turn removes it. On Linux the turn is an advisory lock on a lock file
+// beside the profile (links followed), made and removed with each turn; on
+// Windows a named mutex, named for the file's folder and name as the file
+// system knows them.
 class ProfileLock {
  public:
   static constexpr std::chrono::milliseconds kPatience{10000};

@@ -70,11 +70,12 @@ void MakeRGNTalkWindow(Form& form, std::string_view text, double x, double y, do
 
 // Desktop utilities. The profile lies beside the executable; a record that
 // cannot be written there goes to the file of the same name in the user's
-// configuration folder. ReadIni reads both places and gives the entry with
-// the larger number (the first place's on a tie), so that whichever place
-// took the last record shows it. WriteIni tries them in that order and
-// returns false when neither took the value, `why` (when given) saying for
-// each place why not.
+// configuration folder. An installed copy (in a bin, games or sbin folder)
+// writes only there. ReadIni reads both places and gives the entry with the
+// larger number (the first place's on a tie), so that whichever place took
+// the last record shows it. WriteIni tries its places in order and returns
+// false when none took the value, `why` (when given) saying for each place
+// why not.
 class IniLock;
 IniLock LockIni();
 std::string ReadIni(std::string_view section, std::string_view key);
@@ -102,8 +103,9 @@ class IniLock {
 
  private:
   friend IniLock LockIni();
-  explicit IniLock(std::vector<std::string> places);
+  IniLock(std::vector<std::string> places, std::vector<std::string> unready);
   std::vector<std::string> places_;
+  std::vector<std::string> unready_;  // per place: why its folder could not be made
   platform::ProfileLock lock_;
   const IniLock* outer_;
 };

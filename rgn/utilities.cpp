@@ -1,7 +1,9 @@
-// Desktop utilities: the profile beside the executable (or, where a record
-// cannot be written there, in the user's configuration folder), dragging a
-// window by its body, pauses that let waiting events through, closing the
-// other forms and the pointer's position in twips.
+// Desktop utilities: the profile beside the executable (or, for an installed
+// copy and where a record cannot be written there, in the user's
+// configuration folder), dragging a window by its body, pauses that let
+// waiting events through, closing the other forms and the pointer's position
+// in twips.
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,18 +22,40 @@ namespace {
 
 std::string ProfileName() { return AppExeName() + ".ini"; }
 
-// Where the profile may lie, in the order a write tries them: beside the
-// executable, then in the user's configuration folder. Both count for every
-// read, so a folder that could be written at one exit and not at the next
-// (or the other way round) never hides the record that went elsewhere.
-std::vector<std::string> ProfilePlaces() {
-  std::vector<std::string> places{ProfilePath()};
+// The profile in the user's configuration folder; empty when no such
+// folder is known.
+std::string UserProfile() {
   std::string folder = UserConfigFolder();
-  if (!folder.empty()) {
-    std::string user = folder + PathSeparator() + ProfileName();
-    if (user != places.front()) places.push_back(std::move(user));
-  }
+  return folder.empty() ? std::string() : folder + PathSeparator() + ProfileName();
+}
+
+// Where a write may put the profile, in the order it tries them. An
+// installed copy (in a folder of installed programs) never writes beside
+// itself, which the system or a package owns: only the user's configuration
+// folder. Any other copy writes beside itself, and where it cannot, there.
+std::vector<std::string> WritePlaces() {
+  std::vector<std::string> places;
+  const std::string beside = ProfilePath(), user = UserProfile();
+  if (!IsProgramFolder(AppPath())) places.push_back(beside);
+  if (!user.empty() && user != beside) places.push_back(user);
   return places;
+}
+
+// Every read looks at the write places and beside the executable, so a
+// folder that could be written at one exit and not at the next (or the
+// other way round) never hides the record that went elsewhere, and the
+// record that an earlier version kept beside an installed copy still counts.
+std::vector<std::string> ReadPlaces() {
+  std::vector<std::string> places = WritePlaces();
+  const std::string beside = ProfilePath();
+  if (std::find(places.begin(), places.end(), beside) == places.end()) places.push_back(beside);
+  return places;
+}
+
+// Makes the user's configuration folder when `place` is the profile there;
+// false, with why, when it could not be made.
+bool FolderReadyFor(const std::string& place, std::string& why) {
+  return place != UserProfile() || MakeFolders(UserConfigFolder(), &why);
 }
 
 // The value at one place: the space-filled buffer of 512 characters, of
@@ -60,14 +84,15 @@ std::string ProfilePath() {
 }
 
 IniLock LockIni() {
-  std::vector<std::string> places = ProfilePlaces();
+  std::vector<std::string> places = WritePlaces();
   // The turn at the user's file needs its folder.
-  if (places.size() > 1) MakeFolders(UserConfigFolder());
-  return IniLock(std::move(places));
+  std::vector<std::string> unready(places.size());
+  for (size_t i = 0; i < places.size(); ++i) FolderReadyFor(places[i], unready[i]);
+  return IniLock(std::move(places), std::move(unready));
 }
 
-IniLock::IniLock(std::vector<std::string> places)
-    : places_(std::move(places)), lock_(places_), outer_(held_turn) {
+IniLock::IniLock(std::vector<std::string> places, std::vector<std::string> unready)
+    : places_(std::move(places)), unready_(std::move(unready)), lock_(places_), outer_(held_turn) {
   held_turn = this;
 }
 
@@ -77,7 +102,8 @@ bool IniLock::Holds(const std::string& place, std::string& why) const {
   for (size_t i = 0; i < places_.size(); ++i) {
     if (places_[i] != place) continue;
     if (lock_.Holds(i)) return true;
-    why = lock_.Why(i);
+    // A folder that could not be made is why no lock file could be made.
+    why = unready_[i].empty() ? lock_.Why(i) : unready_[i];
     return false;
   }
   why = "The turn held is not at this file";
@@ -86,7 +112,7 @@ bool IniLock::Holds(const std::string& place, std::string& why) const {
 
 std::string ReadIni(std::string_view section, std::string_view key) {
   std::string value;
-  for (const std::string& place : ProfilePlaces()) {
+  for (const std::string& place : ReadPlaces()) {
     std::string here = ReadPlace(place, section, key);
     if (!here.empty() && (value.empty() || Val(here) > Val(value))) value = std::move(here);
   }
@@ -94,18 +120,17 @@ std::string ReadIni(std::string_view section, std::string_view key) {
 }
 
 bool WriteIni(std::string_view section, std::string_view key, std::string_view value, std::string* why) {
-  std::vector<std::string> places = ProfilePlaces();
+  std::vector<std::string> places = WritePlaces();
   std::string causes;
-  for (size_t i = 0; i < places.size(); ++i) {
+  for (const std::string& place : places) {
     std::string cause;
-    if (held_turn == nullptr || held_turn->Holds(places[i], cause)) {
-      if (i > 0) MakeFolders(UserConfigFolder());
-      if (WritePrivateProfileStringA(std::string(section).c_str(), std::string(key).c_str(),
-                                     std::string(value).c_str(), places[i], &cause))
-        return true;
-    }
-    causes += (causes.empty() ? "" : "\n") + places[i] + ": " + cause;
+    if ((held_turn == nullptr || held_turn->Holds(place, cause)) && FolderReadyFor(place, cause) &&
+        WritePrivateProfileStringA(std::string(section).c_str(), std::string(key).c_str(),
+                                   std::string(value).c_str(), place, &cause))
+      return true;
+    causes += (causes.empty() ? "" : "\n") + place + ": " + cause;
   }
+  if (places.empty()) causes = "Neither XDG_CONFIG_HOME nor HOME names a folder for it";
   if (why) *why = causes;
   return false;
 }

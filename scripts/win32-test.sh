@@ -145,10 +145,13 @@ echo "== copies exiting together: no record lowered"
 mkdir -p "$results/race"
 race_copy=$(winepath -w "$windows/tests/win32/exit_copy.exe")
 race_folder=$(winepath -w "$results/race")
+# The race folder by a drive letter of its own too, as a user maps one: half
+# the copies name the record file through it.
+ln -sfn "$results/race" "$WINEPREFIX/dosdevices/r:"
 end_wine
-# 86 trials of up to ten copies, each copy a Wine process of its own: on a
+# 129 trials of up to ten copies, each copy a Wine process of its own: on a
 # busy machine this takes several times the other steps' limit.
-if ! on_screen timeout "$((limit * 4))" wine "$windows/tests/win32/exit_race.exe" "$race_copy" "$race_folder" \
+if ! on_screen timeout "$((limit * 6))" wine "$windows/tests/win32/exit_race.exe" "$race_copy" "$race_folder" 'R:\' \
     >"$results/exit_race.txt" 2>&1; then
   cat "$results/exit_race.txt"
   echo "exit_race failed (or did not run under Wine)" >&2
@@ -195,6 +198,7 @@ scenario() {
 e2e=$root/tests/e2e
 scenario startup "$e2e/startup.py"
 scenario startup_panel "$e2e/startup.py" --panel
+scenario startup_left_panel "$e2e/startup.py" --panel left
 set_dpi 120
 scenario startup_120dpi "$e2e/startup.py" --dpi 120
 set_dpi 96
@@ -213,6 +217,8 @@ scenario drag "$e2e/drag.py" --case grip_kept_from_the_first_move --case release
 # resolution, nor monitors, nor a panel's room.
 SEESAW_WIN32_SET_RESOLUTION="$windows/tests/win32/set_resolution.exe" \
   scenario screen_resolution "$e2e/screens.py" --case resolution
+SEESAW_WIN32_SET_RESOLUTION="$windows/tests/win32/set_resolution.exe" \
+  scenario held_resolution "$e2e/held.py" --case resolution_grows
 scenario latin_text "$root/tests/win32/latin_text.py"
 
 echo "== Latin text in a stock prefix, without stand-ins for the Japanese faces"

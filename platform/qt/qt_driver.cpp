@@ -146,7 +146,14 @@ void QtDriver::ShowChanges() {
   SendChanges();
 }
 
-void QtDriver::FollowScreen(bool program_screen_changed) {
+void QtDriver::FollowScreen(bool program_screen_changed, QPoint origin_moved) {
+  if (drag_ && !origin_moved.isNull()) {
+    drag_->pointer -= origin_moved;
+    if (Window* w = shared::WindowFromHandle(drag_->window)) {
+      const Rect r = w->PixelRect();
+      shared::WindowMovedByUser(w->hwnd, r.left - origin_moved.x(), r.top - origin_moved.y());
+    }
+  }
   for (Window* w : shared::StackingOrder()) Mark(*w);
   if (!program_screen_changed) return;
   timers_.ProgramEntered();

@@ -135,8 +135,11 @@ class QtDriver : public Driver, public DialogHost {
 
   // The screen changed under the windows: each is placed on it again (what
   // shows of a form depends on where the screen is), and the program hears
-  // of it when its own screen changed (the monitor or its work area).
-  void FollowScreen(bool program_screen_changed);
+  // of it when its own screen changed (the monitor or its work area). When
+  // the program's (0, 0) moved on the desktop by `origin_moved`, a window
+  // being dragged stays where it is, under the pointer, grabbed at the same
+  // point.
+  void FollowScreen(bool program_screen_changed, QPoint origin_moved = {});
 
   // A drag under way: the window follows the pointer by its moves.
   struct DragState {

@@ -45,22 +45,30 @@ Backend::Backend(std::unique_ptr<Display> display)
       screen_changed_ = false;
       // Painted anew: the scale may be another.
       for (Window* w : shared::StackingOrder())
-        if (Native* native = NativeOf(*w); native && native->surface)
-          native->surface->Damage(QRect(QPoint(0, 0), native->view.size()));
+        if (Native* native = NativeOf(*w)) {
+          if (native->surface) native->surface->Damage(QRect(QPoint(0, 0), native->view.size()));
+          if (native->away) native->away->Damage(QRect(QPoint(0, 0), native->view.size()));
+        }
+      // The usable area may stand elsewhere on the output too.
+      stage_->AskCorner();
       FollowScreen(true);
     }
     ShowChanges();
   });
-  surfaces_[stage_->surface()] = Target{};
+  surfaces_[stage_->surface()] = Target{0, nullptr, stage_.get()};
+  stage_->corner_changed = [this] { CornerMoved(); };
   // Told inside the listener: the game hears of it once the events are in.
   display_->usable_area_changed = [this] { screen_changed_ = true; };
+  display_->outputs_changed = [this] { FollowOutputs(); };
+  FollowOutputs();
 }
 
-// The forms' surfaces go before the stage they stand on.
+// The forms' surfaces go before the stages they stand on.
 Backend::~Backend() {
+  retired_.clear();
   for (Window* w : shared::StackingOrder())
     if (Native* native = NativeOf(*w)) {
-      native->dragged.reset();
+      native->away.reset();
       native->surface.reset();
     }
 }
@@ -85,6 +93,92 @@ bool Backend::CursorPos(POINT* p) {
 // learns where.
 Rect Backend::FrameExtents(const Window&) { return {}; }
 
+void Backend::FollowOutputs() {
+  wl_output* game = display_->output_for_surfaces();
+  std::vector<Display::Placed> placed = display_->placed_outputs();
+  auto place_of = [&](wl_output* output) -> std::optional<QRect> {
+    for (const Display::Placed& p : placed)
+      if (p.output == output) return p.place;
+    return std::nullopt;
+  };
+  std::optional<QRect> game_place = game ? place_of(game) : std::nullopt;
+  // Carriers on outputs gone or closed go, with what they showed.
+  for (auto it = carriers_.begin(); it != carriers_.end();) {
+    std::optional<QRect> place = place_of(it->stage->output());
+    if (game_place && place && !it->stage->closed()) {
+      it->place = *place;
+      ++it;
+      continue;
+    }
+    for (Window* w : shared::StackingOrder())
+      if (Native* native = NativeOf(*w); native && native->away_on == it->stage.get()) {
+        RetireAway(*native);
+        Mark(*w);
+      }
+    retired_.clear();
+    surfaces_.erase(it->stage->surface());
+    if (pointer_stage_ == it->stage.get()) pointer_stage_ = nullptr;
+    it = carriers_.erase(it);
+  }
+  if (game_place) {
+    game_place_ = *game_place;
+    for (const Display::Placed& p : placed) {
+      if (std::any_of(carriers_.begin(), carriers_.end(),
+                      [&](const Carrier& c) { return c.stage->output() == p.output; }))
+        continue;
+      carriers_.push_back({std::make_unique<Stage>(*display_, Stage::Reach::WholeOutput, p.output), p.place});
+      surfaces_[carriers_.back().stage->surface()] = Target{0, nullptr, carriers_.back().stage.get()};
+    }
+  }
+  // What shows where may have changed with the outputs' places.
+  for (Window* w : shared::StackingOrder()) Mark(*w);
+}
+
+// Only where the carriers' pixels lie in the game's: the pointer's places
+// on the stage's surfaces move with the stage, and the compositor tells
+// them anew (a weight held stays under the pointer).
+void Backend::CornerMoved() { corner_ = stage_->corner(); }
+
+QPoint Backend::OriginOf(const Stage& stage) const {
+  if (&stage == stage_.get()) return QPoint(0, 0);
+  for (const Carrier& c : carriers_)
+    if (c.stage.get() == &stage) return c.place.topLeft() - game_place_.topLeft() - corner_.value_or(QPoint());
+  return QPoint(0, 0);
+}
+
+QRect Backend::OutputOf(const Stage& stage) const {
+  const QRect usable(0, 0, display_->usable_width(), display_->usable_height());
+  if (&stage == stage_.get()) {
+    for (const Carrier& c : carriers_)
+      if (c.stage->output() == stage_->output()) return c.place.translated(OriginOf(*c.stage) - c.place.topLeft());
+    return usable;
+  }
+  for (const Carrier& c : carriers_)
+    if (c.stage.get() == &stage) return c.place.translated(OriginOf(stage) - c.place.topLeft());
+  return usable;
+}
+
+Stage* Backend::ShownOn(Stage* stage) {
+  if (!stage || stage == stage_.get() || stage->output() == stage_->output()) return stage_.get();
+  return stage;
+}
+
+Stage* Backend::StageAt(QPoint point) {
+  if (OutputOf(*stage_).contains(point)) return stage_.get();
+  for (const Carrier& c : carriers_)
+    if (OutputOf(*c.stage).contains(point)) return ShownOn(c.stage.get());
+  return stage_.get();
+}
+
+void Backend::RetireAway(Native& native) {
+  if (!native.away) return;
+  surfaces_.erase(native.away->surface());
+  retired_.push_back(std::move(native.away));
+  native.away_on = nullptr;
+  if (native.surface) native.surface->Damage(QRect(QPoint(0, 0), native.view.size()));
+  native.view = QRect();
+}
+
 // ----------------------------------------------------------------- windows
 
 std::unique_ptr<qt::TopLevel> Backend::NewTopLevel() { return std::make_unique<Native>(); }
@@ -92,11 +186,11 @@ std::unique_ptr<qt::TopLevel> Backend::NewTopLevel() { return std::make_unique<N
 void Backend::TakeDown(Window& w, qt::TopLevel& top) {
   auto& native = static_cast<Native&>(top);
   if (native.surface) surfaces_.erase(native.surface->surface());
-  if (native.dragged) surfaces_.erase(native.dragged->surface());
+  if (native.away) surfaces_.erase(native.away->surface());
   if (native.dialog) native.dialog->Discard();
   // The surfaces go with the state, after this: the stage's next commit
   // shows them gone.
-  native.dragged.reset();
+  native.away.reset();
   native.surface.reset();
   ShowChanges();
 }
@@ -116,8 +210,9 @@ void Backend::VisibilityChanged(Window& w) {
   }
   if (!w.visible) {
     // Hidden: the surface goes; shown again it comes on top of the others.
-    if (native->dragged) surfaces_.erase(native->dragged->surface());
-    native->dragged.reset();
+    if (native->away) surfaces_.erase(native->away->surface());
+    native->away.reset();
+    native->away_on = nullptr;
     if (native->surface) {
       surfaces_.erase(native->surface->surface());
       native->surface.reset();
@@ -127,7 +222,7 @@ void Backend::VisibilityChanged(Window& w) {
   }
   if (!native->surface) {
     native->surface = std::make_unique<FormSurface>(*stage_, *display_);
-    surfaces_[native->surface->surface()] = {w.hwnd, native->surface.get()};
+    surfaces_[native->surface->surface()] = {w.hwnd, native->surface.get(), stage_.get()};
     native->view = QRect();
   }
   Mark(w);
@@ -149,17 +244,38 @@ void Backend::ApplyView(Window& w) {
     }
     return;
   }
-  FormSurface* surface = native->dragged ? native->dragged.get() : native->surface.get();
-  if (!surface) return;
+  if (!native->surface) return;
   const Rect form = w.PixelRect();
-  qt::FormView shown = qt::BorderlessView(w, {0, 0, display_->usable_width(), display_->usable_height()});
+  // Dragged, it is shown where the pointer is; else on the output it stands
+  // on: a second surface shows it off the stage, its own stays in place.
+  const bool dragged = drag_ && drag_->window == w.hwnd;
+  Stage* on = dragged && pointer_stage_ ? pointer_stage_
+                                        : StageAt(QPoint((form.left + form.right) / 2, (form.top + form.bottom) / 2));
+  if (dragged || on != stage_.get()) {
+    if (!native->away || native->away_on != on) {
+      // Its own surface goes blank.
+      native->surface->Damage(QRect(QPoint(0, 0), native->view.size()));
+      RetireAway(*native);
+      native->away = std::make_unique<FormSurface>(*on, *display_);
+      native->away_on = on;
+      surfaces_[native->away->surface()] = {w.hwnd, native->away.get(), on};
+    }
+  } else if (native->away) {
+    RetireAway(*native);
+  }
+  FormSurface* surface = native->away ? native->away.get() : native->surface.get();
+  Stage& stage = native->away ? *native->away_on : *stage_;
+  // What of the form the output it is on shows (over its panels too).
+  const QRect output = OutputOf(stage);
+  qt::FormView shown = qt::BorderlessView(
+      w, {output.left(), output.top(), output.left() + output.width(), output.top() + output.height()});
   const Rect& view = shown.view;
   const QRect q = qt::ToQRect(view);
   // Another part of the form in the surface: all of it is painted anew.
   if (q.topLeft() != native->view.topLeft() || q.size() != native->view.size())
     surface->Damage(QRect(QPoint(0, 0), q.size()));
   native->view = q;
-  surface->Place(q.translated(form.left, form.top));
+  surface->Place(q.translated(QPoint(form.left, form.top) - OriginOf(stage)));
   surface->SetShape(shown.shape);
 }
 
@@ -170,7 +286,7 @@ void Backend::RepaintTopLevel(const Window& w, QRect area) {
     native->dialog->update(area);
     return;
   }
-  FormSurface* surface = native->dragged ? native->dragged.get() : native->surface.get();
+  FormSurface* surface = native->away ? native->away.get() : native->surface.get();
   if (!surface) return;
   area &= native->view;
   if (!area.isEmpty()) surface->Damage(area.translated(-native->view.topLeft()));
@@ -180,23 +296,30 @@ void Backend::RepaintTopLevel(const Window& w, QRect area) {
 // shows them again, each as its record says, in the stacking order.
 void Backend::RenewStage() {
   std::vector<Window*> shown;
+  retired_.clear();
   for (Window* w : shared::StackingOrder()) {
     Native* native = NativeOf(*w);
     if (!native || !native->surface) continue;
-    if (native->dragged) surfaces_.erase(native->dragged->surface());
+    if (native->away) surfaces_.erase(native->away->surface());
     surfaces_.erase(native->surface->surface());
-    native->dragged.reset();
+    native->away.reset();
+    native->away_on = nullptr;
     native->surface.reset();
     shown.push_back(w);
   }
   surfaces_.erase(stage_->surface());
   drag_.reset();
+  pointer_stage_ = nullptr;
+  corner_.reset();
   stage_ = std::make_unique<Stage>(*display_);
-  surfaces_[stage_->surface()] = Target{};
+  surfaces_[stage_->surface()] = Target{0, nullptr, stage_.get()};
+  stage_->corner_changed = [this] { CornerMoved(); };
+  // The game's output may be another now, or unknown.
+  FollowOutputs();
   for (Window* w : shown) {
     Native* native = NativeOf(*w);
     native->surface = std::make_unique<FormSurface>(*stage_, *display_);
-    surfaces_[native->surface->surface()] = {w->hwnd, native->surface.get()};
+    surfaces_[native->surface->surface()] = {w->hwnd, native->surface.get(), stage_.get()};
     native->view = QRect();
     ApplyView(*w);
   }
@@ -206,6 +329,8 @@ void Backend::SendChanges() {
   if (flushing_) return;
   flushing_ = true;
   if (stage_->closed()) RenewStage();
+  if (std::any_of(carriers_.begin(), carriers_.end(), [](const Carrier& c) { return c.stage->closed(); }))
+    FollowOutputs();
   for (Window* w : shared::StackingOrder()) {
     Native* native = NativeOf(*w);
     if (!native) continue;
@@ -228,15 +353,18 @@ void Backend::SendChanges() {
         qt::ComposeWindow(*window, part, scale, true, first, stride);
       }
     };
-    if (native->dragged && native->dragged->dirty()) native->dragged->Commit(write);
-    // A dragged form's pressed surface goes blank in the stage's commit
-    // that shows the other.
+    if (native->away && native->away->dirty()) native->away->Commit(write);
+    // A form's pressed surface goes blank in the stage's commit that shows
+    // the other.
     if (native->surface && native->surface->dirty()) {
-      if (!native->dragged) native->surface->Commit(write);
-      else if (!native->dragged->dirty()) native->surface->Commit(WriteTransparent);
+      if (!native->away) native->surface->Commit(write);
+      else if (!native->away->dirty()) native->surface->Commit(WriteTransparent);
     }
   }
   stage_->Commit();
+  for (Carrier& c : carriers_) c.stage->Commit();
+  // Second surfaces no longer needed go once their forms' own have shown.
+  retired_.clear();
   if (menu_) menu_->Commit();
   display_->Flush();
   flushing_ = false;
@@ -272,7 +400,8 @@ Window* Backend::WindowOfSurface(wl_surface* surface) {
 std::optional<QPoint> Backend::ScreenPoint(wl_surface* surface, double x, double y) {
   auto it = surfaces_.find(surface);
   if (it == surfaces_.end()) return std::nullopt;
-  const QPoint origin = it->second.surface ? it->second.surface->confirmed_origin() : QPoint(0, 0);
+  QPoint origin = it->second.surface ? it->second.surface->confirmed_origin() : QPoint(0, 0);
+  if (it->second.stage) origin += OriginOf(*it->second.stage);
   return origin + qt::PixelAt({x, y});
 }
 
@@ -307,6 +436,7 @@ void Backend::HandlePointer(const InputEvent& e) {
     pointer_surface_ = e.surface;
     pointer_local_ = QPointF(e.x, e.y);
     if (auto p = ScreenPoint(e.surface, e.x, e.y)) pointer_ = p;
+    if (auto it = surfaces_.find(e.surface); it != surfaces_.end()) pointer_stage_ = ShownOn(it->second.stage);
   }
   if (e.kind == Kind::Leave) {
     if (e.surface == pointer_surface_) pointer_surface_ = nullptr;
@@ -335,9 +465,12 @@ void Backend::HandlePointer(const InputEvent& e) {
   // does, so that the release comes back to the program.
   if (stage_->TakePointer(buttons_ != 0, display_->usable_width(), display_->usable_height())) ShowChanges();
   if (drag_) {
-    // The drag takes the pointer; the program sees none of it.
-    if (e.kind == Kind::Motion && pointer_) {
+    // The drag takes the pointer; the program sees none of it. An enter is
+    // a move too: the pointer came onto another surface, a carrier on
+    // another output for one.
+    if ((e.kind == Kind::Motion || e.kind == Kind::Enter) && pointer_) {
       FollowDrag(*pointer_);
+      if (Window* dragged = shared::WindowFromHandle(drag_->window)) Mark(*dragged);
       ShowChanges();
     }
     if (!(buttons_ & vbLeftButton)) drag_->released = true;
@@ -402,29 +535,25 @@ void Backend::DragWindow(Window& w) {
   // may have carried it off the window's surface).
   if (!native || !native->surface || grabbed_ != w.hwnd) return;
   HWND window = w.hwnd;
-  native->dragged = std::make_unique<FormSurface>(*stage_, *display_);
-  surfaces_[native->dragged->surface()] = {window, native->dragged.get()};
-  native->surface->Damage(QRect(QPoint(0, 0), native->view.size()));
-  native->view = QRect();
-  Mark(w);
+  // The second surface comes with the first view applied while dragged.
   StartDrag(window, left_pressed_at_, *pointer_);
+  Mark(w);
+  // Over every output, panels included, the pointer is the program's; and
+  // where the usable area lies on the game's output is asked afresh.
+  for (Carrier& c : carriers_) c.stage->TakePointer(true, c.stage->size().width(), c.stage->size().height());
+  stage_->AskCorner();
   // A stage the compositor closed ends the drag too (RenewStage).
   while (drag_ && !drag_->released && IsOpen(window)) {
     ShowChanges();
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
   drag_.reset();
-  // The pressed surface shows the form again where it is now; the one that
-  // followed the pointer goes once that is committed.
-  if (Window* still = shared::WindowFromHandle(window); still && NativeOf(*still)) {
-    Native* n = NativeOf(*still);
-    std::unique_ptr<FormSurface> dragged = std::move(n->dragged);
-    if (dragged) surfaces_.erase(dragged->surface());
-    if (n->surface) n->surface->Damage(QRect(QPoint(0, 0), n->view.size()));
-    n->view = QRect();
-    Mark(*still);
-    ShowChanges();
-  }
+  for (Carrier& c : carriers_) c.stage->TakePointer(false, 0, 0);
+  // The form shows where it is now: by its pressed surface on the game's
+  // output (the other goes once that is committed), or still by the other
+  // on the carrier of another output.
+  if (Window* still = shared::WindowFromHandle(window); still && NativeOf(*still)) Mark(*still);
+  ShowChanges();
   display_->Flush();
 }
 

@@ -11,7 +11,10 @@
 //    pointer only inside it. As on X11 it covers only the outline's box, in
 //    blocks (qt/view.h);
 //  - the game's screen is the output's usable area (display.h): the ground
-//    is its bottom, with or without panels;
+//    is its bottom, with or without panels; its top-left corner is the
+//    game's (0, 0), and the stage learns where it lies on the output
+//    (Stage::corner), so that what is carried over a panel or onto another
+//    output is shown there, on a carrier of that output (Stage);
 //  - what changed goes to the compositor when the program waits (the event
 //    loop about to sleep, DoEvents, Sleep, each step of a drag), every form
 //    in one commit of the stage, so that windows move, reshape and repaint
@@ -31,7 +34,12 @@
 //    that moves moves the reference (sway keeps the one of the press for
 //    layer surfaces). So the pressed surface stands still for the whole
 //    drag, showing nothing, while a second surface shows the form following
-//    the pointer; at the release the first takes over again.
+//    the pointer; at the release the first takes over again. While a drag
+//    is on, the carriers take the pointer over every output, panels
+//    included, and the second surface is on the stage (over the game's
+//    output, its panels too) or on the carrier of the output the pointer is
+//    on; a form let go on another output stays on that carrier while it
+//    stands there (the weight falls there, then goes home).
 #pragma once
 
 #include <QPoint>
@@ -102,12 +110,30 @@ class Backend final : public qt::QtDriver {
   // TopLevel), or a borderless form's surfaces, its view what they show.
   struct Native : qt::TopLevel {
     std::unique_ptr<FormSurface> surface;  // a borderless form while shown
-    // While the form is dragged: the surface that shows it, moving with the
-    // pointer, while `surface`, pressed, keeps its place and shows nothing.
-    std::unique_ptr<FormSurface> dragged;
+    // While the form is dragged, or stands on another output: the surface
+    // that shows it, on `away_on` (the stage, or a carrier), while
+    // `surface`, pressed or not, keeps its place and shows nothing.
+    std::unique_ptr<FormSurface> away;
+    Stage* away_on = nullptr;
   };
   static Native* NativeOf(const Window& w) { return static_cast<Native*>(TopLevelOf(w)); }
   void RenewStage();
+  // A carrier on each output whose place is known, none where the game's
+  // output is not (output_for_surfaces).
+  void FollowOutputs();
+  // The usable area's corner on the output was told.
+  void CornerMoved();
+  // Where a stage's (0, 0) lies in the game's pixels, and the part of the
+  // game's pixels its output shows.
+  QPoint OriginOf(const Stage& stage) const;
+  QRect OutputOf(const Stage& stage) const;
+  // The stage that shows what is at that point: a carrier's off the game's
+  // output, the stage's on it (panels included) or on none.
+  Stage* StageAt(QPoint point);
+  // The carrier on the game's output shows nothing: the stage does there.
+  Stage* ShownOn(Stage* stage);
+  // The form's second surface goes once its own has shown again.
+  void RetireAway(Native& native);
   void DeliverInput();
   void HandlePointer(const InputEvent& e);
   void PointerLost(const InputEvent& leave);
@@ -118,14 +144,24 @@ class Backend final : public qt::QtDriver {
 
   std::unique_ptr<Display> display_;
   std::unique_ptr<Stage> stage_;
-  // The surfaces the pointer may be on: the forms', a dragged form's second
-  // one, and the stage (no window, no FormSurface: its corner is the
-  // screen's).
+  struct Carrier {
+    std::unique_ptr<Stage> stage;
+    QRect place;  // its output's, in the compositor's layout
+  };
+  std::vector<Carrier> carriers_;
+  QRect game_place_;  // the game's output's, in the compositor's layout
+  std::optional<QPoint> corner_;  // the stage's on the game's output, as last told
+  // The surfaces the pointer may be on: the forms', a form's second one,
+  // the stage and the carriers (no window, no FormSurface), each on its
+  // stage.
   struct Target {
     HWND window = 0;
     FormSurface* surface = nullptr;
+    Stage* stage = nullptr;
   };
   std::map<wl_surface*, Target> surfaces_;
+  Stage* pointer_stage_ = nullptr;  // the stage showing what is at the pointer
+  std::vector<std::unique_ptr<FormSurface>> retired_;  // go at the next commit
   Menu* menu_ = nullptr;  // while a pop-up menu is open
   wl_surface* pointer_surface_ = nullptr;
   QPointF pointer_local_;

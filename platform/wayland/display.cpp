@@ -23,6 +23,7 @@ constexpr uint32_t kCompositorVersion = 4;  // damage_buffer
 constexpr uint32_t kSeatVersion = 5;        // pointer frames
 constexpr uint32_t kOutputVersion = 2;      // scale
 constexpr uint32_t kLayerShellVersion = 3;
+constexpr uint32_t kXdgOutputVersion = 2;   // done after each change
 
 template <typename T>
 T* BindGlobal(wl_registry* registry, uint32_t name, const wl_interface* interface, uint32_t offered,
@@ -88,15 +89,30 @@ struct Listeners {
                              const char*, int32_t) {}
   static void OutputMode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
   // The scale comes in a batch that `done` ends; the backend hears of a
-  // change once it is whole.
-  static void OutputDone(void* data, wl_output*) {
-    Display* d = Of(data);
-    if (d->pending_scale_ == d->scale_) return;
-    const bool first = !d->probe_configured_;
-    d->scale_ = d->pending_scale_;
-    if (!first && d->usable_area_changed) d->usable_area_changed();
+  // change of the game's output's once it is whole.
+  static void OutputDone(void* data, wl_output* output) {
+    auto* g = static_cast<Display::OutputGlobal*>(data);
+    g->scale = g->told_scale;
+    if (output == g->display->output_) g->display->TakeScale(g->scale);
   }
-  static void OutputScale(void* data, wl_output*, int32_t factor) { Of(data)->pending_scale_ = std::max(1, factor); }
+  static void OutputScale(void* data, wl_output*, int32_t factor) {
+    static_cast<Display::OutputGlobal*>(data)->told_scale = std::max(1, factor);
+  }
+
+  static void XdgPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
+    static_cast<Display::OutputGlobal*>(data)->telling.moveTopLeft(QPoint(x, y));
+  }
+  static void XdgSize(void* data, zxdg_output_v1*, int32_t w, int32_t h) {
+    static_cast<Display::OutputGlobal*>(data)->telling.setSize(QSize(w, h));
+  }
+  static void XdgDone(void* data, zxdg_output_v1*) {
+    auto* g = static_cast<Display::OutputGlobal*>(data);
+    if (g->place == g->telling) return;
+    g->place = g->telling;
+    if (g->display->outputs_changed) g->display->outputs_changed();
+  }
+  static void XdgName(void*, zxdg_output_v1*, const char*) {}
+  static void XdgDescription(void*, zxdg_output_v1*, const char*) {}
 
   static void SeatName(void*, wl_seat*, const char*) {}
 };
@@ -114,6 +130,8 @@ const wl_seat_listener kSeatListener = {Display::Capabilities, Listeners::SeatNa
 const xdg_wm_base_listener kWmBaseListener = {Listeners::Ping};
 const wl_output_listener kOutputListener = {Listeners::OutputGeometry, Listeners::OutputMode, Listeners::OutputDone,
                                             Listeners::OutputScale};
+const zxdg_output_v1_listener kXdgOutputListener = {Listeners::XdgPosition, Listeners::XdgSize, Listeners::XdgDone,
+                                                    Listeners::XdgName, Listeners::XdgDescription};
 const zwlr_layer_surface_v1_listener kProbeListener = {Display::ProbeConfigure, Display::ProbeClosed};
 
 }  // namespace
@@ -139,9 +157,10 @@ bool Display::Bind(std::string* why) {
   registry_ = wl_display_get_registry(display_);
   wl_registry_add_listener(registry_, &kRegistryListener, this);
   // The globals, then what binding them brought (the output's scale, the
-  // seat's capabilities).
+  // seat's capabilities, the outputs' places).
   wl_display_roundtrip(display_);
   wl_display_roundtrip(display_);
+  if (xdg_outputs_) wl_display_roundtrip(display_);
   const char* missing = !compositor_   ? "wl_compositor"
                         : !subcompositor_ ? "wl_subcompositor"
                         : !viewporter_ ? "wp_viewporter"
@@ -170,10 +189,18 @@ void Display::Global(void* data, wl_registry* registry, uint32_t name, const cha
     d->seat_ = BindGlobal<wl_seat>(registry, name, &wl_seat_interface, version, kSeatVersion);
     wl_seat_add_listener(d->seat_, &kSeatListener, d);
   } else if (is == wl_output_interface.name) {
-    // The output the compositor names first is the game's; the others wait
-    // for it to go.
-    d->outputs_.push_back({name, version});
-    if (!d->output_) d->BindOutput(d->outputs_.back());
+    // The output the compositor names first is the game's; the others are
+    // where a weight may be carried, and wait for it to go.
+    d->outputs_.push_back(std::make_unique<OutputGlobal>(OutputGlobal{d, name, version}));
+    d->BindOutput(*d->outputs_.back());
+    if (!d->output_) {
+      d->output_ = d->outputs_.back()->output;
+      d->output_name_ = name;
+    }
+  } else if (is == zxdg_output_manager_v1_interface.name && !d->xdg_outputs_) {
+    d->xdg_outputs_ = BindGlobal<zxdg_output_manager_v1>(registry, name, &zxdg_output_manager_v1_interface, version,
+                                                         kXdgOutputVersion);
+    for (auto& g : d->outputs_) d->AskPlace(*g);
   } else if (is == xdg_wm_base_interface.name && !d->wm_base_) {
     d->wm_base_ = BindGlobal<xdg_wm_base>(registry, name, &xdg_wm_base_interface, version, 1);
     xdg_wm_base_add_listener(d->wm_base_, &kWmBaseListener, d);
@@ -183,22 +210,51 @@ void Display::Global(void* data, wl_registry* registry, uint32_t name, const cha
   }
 }
 
-void Display::BindOutput(const OutputGlobal& global) {
-  output_ = BindGlobal<wl_output>(registry_, global.name, &wl_output_interface, global.version, kOutputVersion);
-  output_name_ = global.name;
-  wl_output_add_listener(output_, &kOutputListener, this);
+void Display::BindOutput(OutputGlobal& global) {
+  global.output = BindGlobal<wl_output>(registry_, global.name, &wl_output_interface, global.version, kOutputVersion);
+  wl_output_add_listener(global.output, &kOutputListener, &global);
+  AskPlace(global);
+}
+
+void Display::AskPlace(OutputGlobal& global) {
+  if (!xdg_outputs_ || global.xdg) return;
+  global.xdg = zxdg_output_manager_v1_get_xdg_output(xdg_outputs_, global.output);
+  zxdg_output_v1_add_listener(global.xdg, &kXdgOutputListener, &global);
+}
+
+void Display::TakeScale(int scale) {
+  if (scale == scale_) return;
+  const bool first = !probe_configured_;
+  scale_ = scale;
+  if (!first && usable_area_changed) usable_area_changed();
+}
+
+std::vector<Display::Placed> Display::placed_outputs() const {
+  std::vector<Placed> placed;
+  for (const auto& g : outputs_)
+    if (g->xdg && !g->place.isEmpty()) placed.push_back({g->output, g->place});
+  return placed;
 }
 
 // The game's output went: the compositor closes its surfaces, and they come
 // back on the output named first of those left (Stage, the probe).
 void Display::GlobalRemove(void* data, wl_registry*, uint32_t name) {
   Display* d = static_cast<Display*>(data);
-  std::erase_if(d->outputs_, [&](const OutputGlobal& g) { return g.name == name; });
-  if (name != d->output_name_ || !d->output_) return;
-  wl_output_destroy(d->output_);
-  d->output_ = nullptr;
-  d->output_name_ = 0;
-  if (!d->outputs_.empty()) d->BindOutput(d->outputs_.front());
+  auto gone = std::find_if(d->outputs_.begin(), d->outputs_.end(), [&](const auto& g) { return g->name == name; });
+  if (gone == d->outputs_.end()) return;
+  if ((*gone)->xdg) zxdg_output_v1_destroy((*gone)->xdg);
+  wl_output_destroy((*gone)->output);
+  d->outputs_.erase(gone);
+  if (name == d->output_name_) {
+    d->output_ = nullptr;
+    d->output_name_ = 0;
+    if (!d->outputs_.empty()) {
+      d->output_ = d->outputs_.front()->output;
+      d->output_name_ = d->outputs_.front()->name;
+      d->TakeScale(d->outputs_.front()->scale);
+    }
+  }
+  if (d->outputs_changed) d->outputs_changed();
 }
 
 void Display::Capabilities(void* data, wl_seat* seat, uint32_t caps) {
@@ -320,7 +376,11 @@ Display::~Display() {
   if (pointer_) wl_pointer_release(pointer_);
   if (keyboard_) wl_keyboard_release(keyboard_);
   if (seat_) wl_seat_destroy(seat_);
-  if (output_) wl_output_destroy(output_);
+  for (auto& g : outputs_) {
+    if (g->xdg) zxdg_output_v1_destroy(g->xdg);
+    wl_output_destroy(g->output);
+  }
+  if (xdg_outputs_) zxdg_output_manager_v1_destroy(xdg_outputs_);
   if (layer_shell_) zwlr_layer_shell_v1_destroy(layer_shell_);
   if (wm_base_) xdg_wm_base_destroy(wm_base_);
   if (shm_) wl_shm_destroy(shm_);

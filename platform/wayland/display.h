@@ -10,6 +10,7 @@
 // surfaces of this connection, drawn from their images.
 #pragma once
 
+#include <QRect>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -36,6 +37,8 @@ struct wl_callback;
 struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
 struct zwlr_layer_surface_v1;
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
 struct wl_cursor_theme;
 struct wl_cursor_image;
 class QSocketNotifier;
@@ -87,6 +90,19 @@ class Display {
   // Called when the usable area changes size, or the output's scale.
   std::function<void()> usable_area_changed;
 
+  // Every output with its place in the compositor's layout (its logical
+  // pixels, as xdg-output tells them), the game's among them (game_output);
+  // none where the compositor offers no xdg-output. A weight carried off
+  // the game's output is shown on the one the pointer is on.
+  struct Placed {
+    wl_output* output;
+    QRect place;
+  };
+  std::vector<Placed> placed_outputs() const;
+  wl_output* game_output() const { return output_; }
+  // Called when an output comes, goes or moves in the layout.
+  std::function<void()> outputs_changed;
+
   // Starts reading the connection in Qt's event loop. After each batch of
   // events, `dispatched` runs, outside every listener: input waits in
   // `input` until then, since its handlers may run loops of their own.
@@ -117,12 +133,22 @@ class Display {
   static void ProbeClosed(void* data, zwlr_layer_surface_v1* surface);
 
  private:
+  // An output the compositor named, bound, with its place as xdg-output
+  // last told it (`telling`: what came since its last done).
   struct OutputGlobal {
+    Display* display;
     uint32_t name, version;
+    wl_output* output = nullptr;
+    zxdg_output_v1* xdg = nullptr;
+    QRect place, telling;
+    int scale = 1, told_scale = 1;  // told: not done yet
   };
   Display() = default;
   bool Bind(std::string* why);
-  void BindOutput(const OutputGlobal& global);
+  void BindOutput(OutputGlobal& global);
+  void AskPlace(OutputGlobal& global);
+  // The game's output is at this scale now.
+  void TakeScale(int scale);
   void MakeProbe();
   void DropProbe();
   void ShowArrow(uint32_t serial);
@@ -137,14 +163,14 @@ class Display {
   wl_seat* seat_ = nullptr;
   wl_pointer* pointer_ = nullptr;
   wl_keyboard* keyboard_ = nullptr;
-  wl_output* output_ = nullptr;
+  wl_output* output_ = nullptr;  // the game's
   uint32_t output_name_ = 0;
-  std::vector<OutputGlobal> outputs_;  // as the compositor named them
+  std::vector<std::unique_ptr<OutputGlobal>> outputs_;  // as the compositor named them
+  zxdg_output_manager_v1* xdg_outputs_ = nullptr;
   bool surfaces_closed_ = false;
   xdg_wm_base* wm_base_ = nullptr;
   zwlr_layer_shell_v1* layer_shell_ = nullptr;
-  int scale_ = 1;
-  int pending_scale_ = 1;  // told, not yet done
+  int scale_ = 1;          // the game's output's
   int cursor_scale_ = 1;   // of the arrow loaded
 
   // The probe: a surface that never shows, anchored to all four edges.

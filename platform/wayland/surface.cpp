@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/qt/convert.h"
 #include "platform/qt/view.h"
@@ -151,21 +152,38 @@ void BufferChain::Attach(wl_surface* surface, Buffer& b, const QRegion& changed)
 
 // ------------------------------------------------------------------ Stage
 
-Stage::Stage(Display& display) : display_(display) { Create(); }
+Stage::Stage(Display& display, Reach reach, wl_output* output)
+    : display_(display), reach_(reach), output_(output ? output : display.output_for_surfaces()) {
+  Create();
+}
 
-Stage::~Stage() { Destroy(); }
+Stage::~Stage() {
+  DropCornerPopup();
+  Destroy();
+}
 
 void Stage::Create() {
   static const zwlr_layer_surface_v1_listener listener = {Configure, Closed};
   surface_ = wl_compositor_create_surface(display_.compositor());
-  layer_ = zwlr_layer_shell_v1_get_layer_surface(display_.layer_shell(), surface_, display_.output_for_surfaces(),
-                                                 ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "seesaw-troupe");
+  const bool whole = reach_ == Reach::WholeOutput;
+  layer_ = zwlr_layer_shell_v1_get_layer_surface(display_.layer_shell(), surface_, output_,
+                                                 ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY,
+                                                 whole ? "seesaw-troupe-carrier" : "seesaw-troupe");
   zwlr_layer_surface_v1_add_listener(layer_, &listener, this);
-  zwlr_layer_surface_v1_set_anchor(layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
-  // Moved out of the panels' way like the usable area, so that the forms'
-  // places count from its corner.
-  zwlr_layer_surface_v1_set_exclusive_zone(layer_, 0);
-  zwlr_layer_surface_v1_set_size(layer_, 1, 1);
+  if (whole) {
+    // Sized by the compositor to the output, panels or not.
+    zwlr_layer_surface_v1_set_anchor(layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                                 ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT |
+                                                 ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    zwlr_layer_surface_v1_set_exclusive_zone(layer_, -1);
+    zwlr_layer_surface_v1_set_size(layer_, 0, 0);
+  } else {
+    zwlr_layer_surface_v1_set_anchor(layer_, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT);
+    // Moved out of the panels' way like the usable area, so that the forms'
+    // places count from its corner.
+    zwlr_layer_surface_v1_set_exclusive_zone(layer_, 0);
+    zwlr_layer_surface_v1_set_size(layer_, 1, 1);
+  }
   zwlr_layer_surface_v1_set_keyboard_interactivity(layer_, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
   viewport_ = wp_viewporter_get_viewport(display_.viewporter(), surface_);
   takes_pointer_ = true;
@@ -191,11 +209,79 @@ void Stage::Destroy() {
   pixel_ = nullptr;
 }
 
-void Stage::Configure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t, uint32_t) {
+void Stage::Configure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width, uint32_t height) {
   Stage* s = static_cast<Stage*>(data);
   zwlr_layer_surface_v1_ack_configure(layer, serial);
   if (!s->configured_) s->changed_ = true;
   s->configured_ = true;
+  s->size_ = QSize(static_cast<int>(width), static_cast<int>(height));
+  // The game's stage may stand elsewhere on the output now.
+  if (s->reach_ == Reach::UsableArea) s->AskCorner();
+}
+
+void Stage::AskCorner() {
+  if (!display_.wm_base() || closed_) return;
+  // The answer on its way may tell of the place before: asked again after it.
+  if (corner_popup_) {
+    ask_again_ = true;
+    return;
+  }
+  ask_again_ = false;
+  static const xdg_surface_listener surface_listener = {CornerSurfaceConfigure};
+  static const xdg_popup_listener popup_listener = {CornerConfigure, CornerDone};
+  corner_surface_ = wl_compositor_create_surface(display_.compositor());
+  corner_xdg_ = xdg_wm_base_get_xdg_surface(display_.wm_base(), corner_surface_);
+  xdg_surface_add_listener(corner_xdg_, &surface_listener, this);
+  // Far beyond the output's top-left corner: slid back onto the output, it
+  // stands at the output's corner.
+  constexpr int kFar = 1 << 20;
+  xdg_positioner* positioner = xdg_wm_base_create_positioner(display_.wm_base());
+  xdg_positioner_set_size(positioner, 1, 1);
+  xdg_positioner_set_anchor_rect(positioner, -kFar, -kFar, 1, 1);
+  xdg_positioner_set_anchor(positioner, XDG_POSITIONER_ANCHOR_TOP_LEFT);
+  xdg_positioner_set_gravity(positioner, XDG_POSITIONER_GRAVITY_BOTTOM_RIGHT);
+  xdg_positioner_set_constraint_adjustment(
+      positioner, XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_X | XDG_POSITIONER_CONSTRAINT_ADJUSTMENT_SLIDE_Y);
+  corner_popup_ = xdg_surface_get_popup(corner_xdg_, nullptr, positioner);
+  xdg_positioner_destroy(positioner);
+  xdg_popup_add_listener(corner_popup_, &popup_listener, this);
+  zwlr_layer_surface_v1_get_popup(layer_, corner_popup_);
+  // Never mapped: the first commit, without a buffer, asks for the answer.
+  wl_surface_commit(corner_surface_);
+}
+
+void Stage::CornerConfigure(void* data, xdg_popup*, int32_t x, int32_t y, int32_t, int32_t) {
+  static_cast<Stage*>(data)->corner_told_ = QPoint(-x, -y);
+}
+
+// The answer is whole: the popup goes without ever showing.
+void Stage::CornerSurfaceConfigure(void* data, xdg_surface*, uint32_t) {
+  Stage* s = static_cast<Stage*>(data);
+  s->DropCornerPopup();
+  // A place the compositor did not slide is no answer (it keeps popups off
+  // nothing, or within the usable area).
+  constexpr int kFar = 1 << 19;
+  if (std::abs(s->corner_told_.x()) <= kFar && std::abs(s->corner_told_.y()) <= kFar &&
+      s->corner_ != s->corner_told_) {
+    s->corner_ = s->corner_told_;
+    if (s->corner_changed) s->corner_changed();
+  }
+  if (s->ask_again_) s->AskCorner();
+}
+
+void Stage::CornerDone(void* data, xdg_popup*) {
+  Stage* s = static_cast<Stage*>(data);
+  s->DropCornerPopup();
+  if (s->ask_again_) s->AskCorner();
+}
+
+void Stage::DropCornerPopup() {
+  if (corner_popup_) xdg_popup_destroy(corner_popup_);
+  if (corner_xdg_) xdg_surface_destroy(corner_xdg_);
+  if (corner_surface_) wl_surface_destroy(corner_surface_);
+  corner_popup_ = nullptr;
+  corner_xdg_ = nullptr;
+  corner_surface_ = nullptr;
 }
 
 void Stage::Closed(void* data, zwlr_layer_surface_v1*) {

@@ -19,7 +19,10 @@
 struct wl_buffer;
 struct wl_callback;
 struct wl_surface;
+struct wl_output;
 struct wl_subsurface;
+struct xdg_popup;
+struct xdg_surface;
 struct zwlr_layer_surface_v1;
 struct wp_viewport;
 
@@ -101,15 +104,35 @@ class BufferChain {
 // that of layer surfaces within a layer is left to the compositor (sway 1.7
 // keeps the first shown on top), and one commit of the stage shows what
 // every form changed at once.
+//
+// A carrier is a stage over the whole of an output, panels included (it
+// keeps no room from them, nor they from it): what is carried off the
+// game's usable area, over a panel or onto another output, is shown on the
+// carrier of the output it is on, above the panels' layers.
 class Stage {
  public:
-  explicit Stage(Display& display);
+  enum class Reach { UsableArea, WholeOutput };
+  // On `output`, or on the game's (Display::output_for_surfaces).
+  explicit Stage(Display& display, Reach reach = Reach::UsableArea, wl_output* output = nullptr);
   ~Stage();
   Stage(const Stage&) = delete;
   Stage& operator=(const Stage&) = delete;
 
   wl_surface* surface() const { return surface_; }
   zwlr_layer_surface_v1* layer() const { return layer_; }
+  wl_output* output() const { return output_; }
+  // Its size as the compositor configured it (a carrier's: its output's),
+  // surface pixels; empty until then.
+  QSize size() const { return size_; }
+
+  // Where its top-left corner lies on its output (the usable area's corner
+  // for the game's stage): the compositor keeps a popup on the output and
+  // says where it put one asked for far beyond its top-left corner.
+  // Asked again at each AskCorner; `corner_changed` runs when an answer
+  // moves it. nullopt until the first answer.
+  void AskCorner();
+  std::optional<QPoint> corner() const { return corner_; }
+  std::function<void()> corner_changed;
   // Shows what the forms committed since the last time, when there is
   // anything (Changed), once the compositor has configured the stage.
   void Commit();
@@ -135,12 +158,26 @@ class Stage {
   static void Configure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width, uint32_t height);
   static void Closed(void* data, zwlr_layer_surface_v1* layer);
   static void Synced(void* data, wl_callback* callback, uint32_t);
+  static void CornerConfigure(void* data, xdg_popup* popup, int32_t x, int32_t y, int32_t w, int32_t h);
+  static void CornerSurfaceConfigure(void* data, xdg_surface* surface, uint32_t serial);
+  static void CornerDone(void* data, xdg_popup* popup);
 
  private:
   void Create();
   void Destroy();
+  void DropCornerPopup();
 
   Display& display_;
+  const Reach reach_;
+  wl_output* output_;
+  QSize size_;
+  // The popup asked where the corner is, while its answer is awaited.
+  wl_surface* corner_surface_ = nullptr;
+  xdg_surface* corner_xdg_ = nullptr;
+  xdg_popup* corner_popup_ = nullptr;
+  bool ask_again_ = false;
+  QPoint corner_told_;
+  std::optional<QPoint> corner_;
   wl_surface* surface_ = nullptr;
   zwlr_layer_surface_v1* layer_ = nullptr;
   wl_buffer* pixel_ = nullptr;

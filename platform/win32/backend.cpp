@@ -64,6 +64,7 @@ Backend::Backend() {
   // of the timers; never shown.
   hidden_ = ::CreateWindowExW(0, kHiddenClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                               ::GetModuleHandleW(nullptr), nullptr);
+  origin_ = WorkAreaOrigin();
 }
 
 Backend::~Backend() {
@@ -75,8 +76,9 @@ Backend::~Backend() {
 
 // ------------------------------------------------------------------ screen
 
-// The primary monitor, whose top-left corner is always (0, 0).
-int Backend::ScreenWidthPixels() { return ::GetSystemMetrics(SM_CXSCREEN); }
+// The primary monitor, whose top-left corner is always the system's (0, 0);
+// the program's x 0 is its work area's left edge (WorkAreaOrigin).
+int Backend::ScreenWidthPixels() { return ::GetSystemMetrics(SM_CXSCREEN) - origin_.x; }
 int Backend::ScreenHeightPixels() { return ::GetSystemMetrics(SM_CYSCREEN); }
 
 // The program works in pixels of 96 dots per inch at every scaling: it does
@@ -102,11 +104,42 @@ int Backend::WorkAreaHeightPixels() {
   return ::GetSystemMetrics(SM_CYSCREEN);
 }
 
+// From the same record: a task bar on the left, or any other side, and none.
+::POINT Backend::WorkAreaOrigin() {
+  const ::POINT corner{0, 0};
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  if (!::GetMonitorInfoW(::MonitorFromPoint(corner, MONITOR_DEFAULTTOPRIMARY), &info)) return corner;
+  const LONG width = info.rcMonitor.right - info.rcMonitor.left;
+  return {std::clamp(info.rcWork.left - info.rcMonitor.left, LONG{0}, std::max(LONG{0}, width - 1)), 0};
+}
+
 bool Backend::CursorPos(POINT* p) {
   ::POINT pointer;
   if (!::GetCursorPos(&pointer)) return false;
-  *p = {pointer.x, pointer.y};
+  *p = {pointer.x - origin_.x, pointer.y - origin_.y};
   return true;
+}
+
+void Backend::FollowScreen() {
+  // The pointer and the window in the user's hand may both stand elsewhere
+  // on the system's screen now (another primary monitor): the drag goes on
+  // from where they are, the point grabbed kept.
+  HWND dragged = 0;
+  if (drag_) {
+    dragged = drag_->window;
+    Window* w = shared::WindowFromHandle(dragged);
+    ::POINT corner{0, 0};
+    if (w && SystemWindow(*w) && ::GetCursorPos(&drag_->start) && ::ClientToScreen(SystemWindow(*w), &corner))
+      drag_->origin = corner;
+  }
+  origin_ = WorkAreaOrigin();
+  // Every other top-level window on the new screen: the game moves most of
+  // its own, not one it leaves where it is.
+  for (Window* w : shared::StackingOrder())
+    if (w->kind != Window::Kind::Child && w->hwnd != dragged && SystemWindow(*w)) PlaceSystemWindow(*w);
+  if (drag_) FollowDrag();
+  shared::ScreenChanged();
 }
 
 ::DWORD Backend::StyleOf(const Window& w) const {
@@ -240,6 +273,9 @@ void Backend::Destroyed(Window& w) {
 void Backend::PlaceSystemWindow(const Window& w) {
   Native& native = *NativeOf(w);
   Rect r = w.PixelRect();
+  // A picture box stands in its container's client area.
+  if (w.kind != Window::Kind::Child)
+    r = {r.left + origin_.x, r.top + origin_.y, r.right + origin_.x, r.bottom + origin_.y};
   Rect frame = FrameExtents(w);
   ::SetWindowPos(native.window, nullptr, r.left - frame.left, r.top - frame.top,
                  r.right - r.left + frame.left + frame.right,

@@ -135,8 +135,8 @@ class Backend final : public Driver {
  private:
   struct DragState {
     HWND window;         // the record's handle
-    ::POINT start;       // the pointer when the drag began
-    ::POINT origin;      // the client area's corner then
+    ::POINT start;       // the pointer when the drag began (the system's screen)
+    ::POINT origin;      // the client area's corner then (the system's screen)
     bool released = false;
   };
 
@@ -152,6 +152,14 @@ class Backend final : public Driver {
   // the window it is for.
   void Dispatch(MSG& message);
   void FollowDrag();
+  // The primary monitor or its work area changed: the windows stand on the
+  // new screen, a window in the user's hand stays under the pointer, and
+  // the program hears of it.
+  void FollowScreen();
+  // The program's (0, 0) on the system's screen: where the primary
+  // monitor's work area begins, at the monitor's top, so that a task bar on
+  // the left covers nothing of the game.
+  static ::POINT WorkAreaOrigin();
   void KeepMenuOffPointer(::HWND menu);
   ::HICON IconFor(const Picture& picture);
   ::HDC ScreenDC() const { return screen_dc_; }
@@ -165,6 +173,7 @@ class Backend final : public Driver {
   // Where the pop-up menu being shown was asked for, until it is placed.
   std::optional<::POINT> menu_anchor_;
   ::POINT left_pressed_at_{};  // on the screen, where the left button last went down on a window
+  ::POINT origin_{};  // WorkAreaOrigin, as the last screen change left it
 };
 
 Backend& TheBackend();

@@ -130,7 +130,7 @@ void Backend::DragWindow(Window& w) {
   // The point that the press grabbed stays under the pointer: the window
   // catches up at once with the way the pointer went since the press (a
   // drag starts at a move, which may be a long one).
-  DragState state{w.hwnd, left_pressed_at_, {client.left, client.top}};
+  DragState state{w.hwnd, left_pressed_at_, {client.left + origin_.x, client.top + origin_.y}};
   DragState* outer = drag_;
   drag_ = &state;
   ::SetCapture(window);
@@ -162,7 +162,7 @@ void Backend::FollowDrag() {
   Rect frame = FrameExtents(*w);
   ::SetWindowPos(SystemWindow(*w), nullptr, x - frame.left, y - frame.top, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  shared::WindowMovedByUser(drag_->window, x, y);
+  shared::WindowMovedByUser(drag_->window, x - origin_.x, y - origin_.y);
 }
 
 MenuItem* Backend::PopupMenu(MenuItem& menu, Window& owner) {

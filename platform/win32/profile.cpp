@@ -10,37 +10,65 @@
 #include "platform/win32/windows_api.h"
 
 #include <cstdio>
+#include <utility>
 
+#include "platform/files.h"
 #include "platform/profile.h"
 
 namespace platform {
 
 namespace {
 
-// The system's words for an error, without the line end it puts after them.
-std::string SystemMessage(DWORD error) {
-  char text[512];
-  DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                                  0, text, sizeof text, nullptr);
-  while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' '))
-    --length;
-  if (length == 0) return "error " + std::to_string(error);
-  return std::string(text, length);
+// The folder part of a path (with its final separator) and its last part.
+std::pair<std::string, std::string> Split(const std::string& path) {
+  size_t separator = path.find_last_of("\\/");
+  if (separator == std::string::npos) return {"", path};
+  return {path.substr(0, separator + 1), path.substr(separator + 1)};
 }
 
-// The mutex that stands for the profile at `path`: named after the file's
-// full path in capitals (the file system ignores letter case), hashed, since
-// a name may not hold "\" and has a limit on its length.
-std::string MutexName(const std::string& path) {
-  char full[MAX_PATH * 4];
-  DWORD length = ::GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-  std::string name = (length > 0 && length < sizeof full) ? std::string(full, length) : path;
-  ::CharUpperBuffA(name.data(), static_cast<DWORD>(name.size()));
+// The path of the file that `path` names, as the system sees it: links
+// followed, long names, the file's own letter case. Empty where there is
+// no such file yet.
+std::string FinalPath(const std::string& path) {
+  ::HANDLE file = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  char final_path[MAX_PATH * 4];
+  DWORD length = ::GetFinalPathNameByHandleA(file, final_path, sizeof final_path, FILE_NAME_NORMALIZED);
+  ::CloseHandle(file);
+  if (length == 0 || length >= sizeof final_path) return {};
+  return std::string(final_path, length);
+}
+
+// The name of the mutex that stands for the profile at `path`, the same
+// whatever path names the file (another drive letter, subst, a link or
+// junction, short names, letter case): made of the identity of the folder
+// it lies in (its volume's serial number and its index there) and the
+// file's name in capitals, hashed. Where the file exists, its final path
+// counts, so a link to a file elsewhere stands for that file. False, with
+// why, when the folder cannot be opened: nothing can be written there.
+bool TurnName(const std::string& path, std::string& name, std::string& why) {
+  std::string final_path = FinalPath(path);
+  auto [folder, file_name] = Split(final_path.empty() ? path : final_path);
+  if (folder.empty()) folder = ".\\";
+  ::HANDLE handle = ::CreateFileA(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  BY_HANDLE_FILE_INFORMATION identity{};
+  bool known = handle != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(handle, &identity);
+  DWORD error = ::GetLastError();
+  if (handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+  if (!known) {
+    why = SystemMessage(error);
+    return false;
+  }
+  ::CharUpperBuffA(file_name.data(), static_cast<DWORD>(file_name.size()));
   uint64_t hash = 14695981039346656037u;  // FNV-1a
-  for (unsigned char c : name) hash = (hash ^ c) * 1099511628211u;
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-  return std::string("Local\\seesaw-troupe profile ") + hex;
+  for (unsigned char c : file_name) hash = (hash ^ c) * 1099511628211u;
+  char text[64];
+  std::snprintf(text, sizeof text, "%08lx-%08lx%08lx-%016llx", identity.dwVolumeSerialNumber,
+                identity.nFileIndexHigh, identity.nFileIndexLow, static_cast<unsigned long long>(hash));
+  name = std::string("Local\\seesaw-troupe profile ") + text;
+  return true;
 }
 
 }  // namespace
@@ -69,15 +97,14 @@ bool WritePrivateProfileStringA(const char* section, const char* key, const char
   return false;
 }
 
-// A named mutex per profile file, in the session's namespace. One whose
-// holder ended without letting go is taken over: the system's write of a
-// profile has no half-done state to wait for.
+// A named mutex per profile file (see TurnName), in the session's
+// namespace. One whose holder ended without letting go is taken over: the
+// system's write of a profile has no half-done state to wait for.
 ProfileLock::ProfileLock(const std::vector<std::string>& paths, std::chrono::milliseconds patience) {
-  const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(patience.count());
   turns_.resize(paths.size());
   for (size_t i = 0; i < paths.size(); ++i) {
     Turn& turn = turns_[i];
-    turn.name = MutexName(paths[i]);
+    if (!TurnName(paths[i], turn.name, turn.why)) continue;
     bool taken_before = false;
     for (size_t j = 0; j < i; ++j) taken_before |= turns_[j].handle != -1 && turns_[j].name == turn.name;
     if (taken_before) {
@@ -89,8 +116,7 @@ ProfileLock::ProfileLock(const std::vector<std::string>& paths, std::chrono::mil
       turn.why = SystemMessage(::GetLastError());
       continue;
     }
-    ULONGLONG now = ::GetTickCount64();
-    DWORD wait = ::WaitForSingleObject(mutex, now < deadline ? static_cast<DWORD>(deadline - now) : 0);
+    DWORD wait = ::WaitForSingleObject(mutex, static_cast<DWORD>(patience.count()));
     if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) {
       turn.handle = reinterpret_cast<std::intptr_t>(mutex);
       turn.held = true;

@@ -110,9 +110,9 @@ LRESULT Backend::HiddenMessage(::HWND window, UINT message, WPARAM wparam, LPARA
     // The primary monitor changed (resolution, monitors) or its work area
     // did (the task bar moved or resized): the program hears it once the
     // system answers with the new values.
-    case WM_DISPLAYCHANGE: shared::ScreenChanged(); return 0;
+    case WM_DISPLAYCHANGE: FollowScreen(); return 0;
     case WM_SETTINGCHANGE:
-      if (wparam == SPI_SETWORKAREA) shared::ScreenChanged();
+      if (wparam == SPI_SETWORKAREA) FollowScreen();
       return 0;
     default: return ::DefWindowProcW(window, message, wparam, lparam);
   }

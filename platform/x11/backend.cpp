@@ -106,7 +106,8 @@ void Backend::SendChanges() {
 
 // ------------------------------------------------------------------ screen
 
-int Backend::ScreenWidthPixels() { return screen_.monitor.width(); }
+// From the program's x 0 to the monitor's right edge.
+int Backend::ScreenWidthPixels() { return screen_.monitor.width() - screen_.work_left; }
 
 int Backend::ScreenHeightPixels() { return screen_.monitor.height(); }
 
@@ -125,17 +126,20 @@ bool Backend::CursorPos(POINT* p) {
 Backend::GameScreen Backend::ReadScreen() {
   QScreen* screen = Screen();
   if (!screen) return {};
-  GameScreen read{screen->geometry(), 0, screen->virtualGeometry()};
+  GameScreen read{screen->geometry(), 0, 0, screen->virtualGeometry()};
   const QPoint corner = read.monitor.topLeft();
   const qreal scale = screen->devicePixelRatio();
   const QRect device(corner, (QSizeF(read.monitor.size()) * scale).toSize());
-  int bottom = 0;  // of the work area, logical, exclusive
+  int left = 0, bottom = 0;  // of the work area, logical; the left inclusive, the bottom exclusive
   if (std::optional<QRect> work = WorkAreaOf(device)) {
+    left = corner.x() + static_cast<int>(std::ceil((work->x() - corner.x()) / scale));
     bottom = corner.y() + static_cast<int>(std::floor((work->y() + work->height() - corner.y()) / scale));
   } else {
     QRect available = screen->availableGeometry();
+    left = available.x();
     bottom = available.y() + available.height();
   }
+  read.work_left = std::clamp(left - corner.x(), 0, std::max(0, read.monitor.width() - 1));
   read.work_height = std::clamp(bottom - corner.y(), 0, read.monitor.height());
   return read;
 }
@@ -153,9 +157,14 @@ void Backend::CheckScreen() {
   GameScreen now = ReadScreen();
   // Without a monitor for the moment, the program waits for the next one.
   if (now.monitor.isEmpty() || now == screen_) return;
-  const bool changed = now.monitor != screen_.monitor || now.work_height != screen_.work_height;
+  const bool changed = now.monitor != screen_.monitor || now.work_left != screen_.work_left ||
+                       now.work_height != screen_.work_height;
+  const QPoint moved = now.origin() - screen_.origin();
   screen_ = now;
-  FollowScreen(changed);
+  // The pointer's places kept stay where they were on the desktop.
+  last_pointer_ -= moved;
+  left_pressed_at_ -= moved;
+  FollowScreen(changed, moved);
 }
 
 // Known only once the window manager has framed a dialog; the first one is
@@ -235,7 +244,7 @@ void Backend::ApplyView(Window& w) {
   Shape shape;  // none: the whole view shows
   if (w.kind != Window::Kind::Dialog) {
     // The monitors' whole area, in the game's pixels.
-    QRect desktop = screen_.desktop.translated(-screen_.monitor.topLeft());
+    QRect desktop = screen_.desktop.translated(-screen_.origin());
     FormView shown = qt::BorderlessView(
         w, {desktop.left(), desktop.top(), desktop.left() + desktop.width(), desktop.top() + desktop.height()});
     view = shown.view;
@@ -427,7 +436,7 @@ void Backend::DialogMoved(HWND window, QPoint desktop_client) {
   RememberFrame(*native->dialog);
   const Rect& frame = dialog_frame_;
   if (frame == Rect{} || w->form->Design().start_up_position != 2) return;
-  const QSize screen = screen_.monitor.size();
+  const QSize screen(ScreenWidthPixels(), ScreenHeightPixels());
   const int width = r.right - r.left, height = r.bottom - r.top;
   if (QPoint(r.left, r.top) != QPoint((screen.width() - width) / 2, (screen.height() - height) / 2)) return;
   int x = (screen.width() - (width + frame.left + frame.right)) / 2 + frame.left;

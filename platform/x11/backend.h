@@ -30,9 +30,10 @@
 //  - picture boxes have no widget: the top-level window paints them;
 //  - the nested loops of a drag and the pop-up menu are Qt's event loop run
 //    from inside the handler that asked;
-//  - the program's screen is the primary monitor: its top-left corner is the
-//    program's (0, 0), its work area the one no panel on it takes
-//    (work_area.h). Whatever Qt or the X server says of the monitors, their
+//  - the program's screen is the primary monitor less what panels take
+//    (work_area.h): the top-left corner of its work area, at the monitor's
+//    top, is the program's (0, 0), so that a panel on the left covers
+//    nothing of the game, and the work area's bottom is the ground. Whatever Qt or the X server says of the monitors, their
 //    places or the panels, the backend reads the screen again at the next
 //    turn of the event loop and, when it changed, follows it (the shared
 //    driver's FollowScreen).
@@ -104,14 +105,17 @@ class Backend final : public qt::QtDriver, public FormHost {
   using Shape = std::optional<std::vector<Rect>>;
 
   // The program's screen in Qt's logical pixels of the desktop: the
-  // primary monitor's place and size, and how far down from its top the
-  // work area reaches (the ground); and all the monitors' box, where a
-  // form can show.
+  // primary monitor's place and size, how far in from its left edge the
+  // work area begins (the program's x 0) and how far down from its top it
+  // reaches (the ground); and all the monitors' box, where a form can show.
   struct GameScreen {
     QRect monitor;
+    int work_left = 0;
     int work_height = 0;
     QRect desktop;
     bool operator==(const GameScreen&) const = default;
+    // The program's (0, 0) on the desktop.
+    QPoint origin() const { return monitor.topLeft() + QPoint(work_left, 0); }
   };
   static GameScreen ReadScreen();
   // Reads the screen again and follows it: at the next turn of the event
@@ -120,8 +124,8 @@ class Backend final : public qt::QtDriver, public FormHost {
   void CheckScreen();
   void WatchScreen(QScreen* screen);
   // The desktop's logical pixels to the program's, and back.
-  QPoint ToProgram(QPoint desktop) const { return desktop - screen_.monitor.topLeft(); }
-  QPoint ToDesktop(QPoint program) const { return program + screen_.monitor.topLeft(); }
+  QPoint ToProgram(QPoint desktop) const { return desktop - screen_.origin(); }
+  QPoint ToDesktop(QPoint program) const { return program + screen_.origin(); }
 
   // A borderless form's widget and the shapes its X window has.
   struct FormWindow {

@@ -14,6 +14,8 @@ can be added, moved and resized.
 import os
 import re
 import subprocess
+import sys
+import time
 
 import e2e
 from e2e import check, wait_for
@@ -101,9 +103,10 @@ def start_window_manager(session):
 
 
 class Panel:
-    """A tint2 panel along one edge of one monitor (1 is the leftmost), as
-    high as `size`; the window manager has to be running. Changing it
-    rewrites tint2's configuration and has it read it again."""
+    """A tint2 panel along one edge (left, right, top, bottom) of one monitor
+    (1 is the leftmost), `size` thick; the window manager has
+    to be running. Changing it rewrites tint2's configuration and has it
+    read it again."""
 
     def __init__(self, session, edge="bottom", monitor=1, size=30):
         self.session = session
@@ -117,18 +120,35 @@ class Panel:
         with open(os.path.join(e2e.HERE, "tint2rc")) as f:
             base = f.read()
         base = re.sub(r"^panel_(position|size|monitor) .*\n", "", base, flags=re.M)
+        position = (f"{self.edge} center horizontal" if self.edge in ("top", "bottom")
+                    else f"center {self.edge} vertical")
         with open(self.path, "w") as f:
-            f.write(base + f"panel_position = {self.edge} center horizontal\n"
+            f.write(base + f"panel_position = {position}\n"
                            f"panel_size = 100% {self.size}\npanel_monitor = {self.monitor}\n")
 
-    def strut(self):
-        """The room the panel reserves (_NET_WM_STRUT_PARTIAL), or None."""
+    def strut(self, with_window=False):
+        """The room the panel reserves (_NET_WM_STRUT_PARTIAL), or None; with
+        the id of the window that reserves it."""
         for win in self.session.all_windows():
             if self.session.title(win) == "tint2":
                 prop = win.get_full_property(self.session.atom("_NET_WM_STRUT_PARTIAL"), 0)
                 if prop:
-                    return list(prop.value)
+                    return (win.id, list(prop.value)) if with_window else list(prop.value)
         return None
+
+    def settle(self, still=1.5, timeout=20):
+        """Until the panel has been the same window reserving the same room
+        for `still` seconds: tint2 starts itself anew at each change of the
+        screen, going away meanwhile, once or more for one change."""
+        seen, since = None, time.monotonic()
+
+        def settled():
+            nonlocal seen, since
+            now = self.strut(with_window=True)
+            if now != seen:
+                seen, since = now, time.monotonic()
+            return now and time.monotonic() - since >= still
+        wait_for("the panel settled after the change", settled, timeout)
 
     def wait(self, before=None):
         """Until the panel reserves its room anew and the window manager has
@@ -145,3 +165,36 @@ class Panel:
         self.write()
         self.proc.send_signal(10)  # SIGUSR1: tint2 reads its configuration again
         self.wait(before)
+
+
+class Dock:
+    """The tests' own panel (dock.py), a program of its own on the session's
+    X server: a dock window along one edge of the screen, `size` thick, that
+    reserves its room and follows the screen's edge when the screen's size
+    changes; with or without a window manager."""
+
+    def __init__(self, session, edge="bottom", size=30):
+        self.session = session
+        self.proc = session.spawn([sys.executable, os.path.join(e2e.HERE, "dock.py")], "dock.log",
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1)
+        self.show(edge, size)
+
+    def command(self, *words):
+        self.proc.stdin.write(" ".join(map(str, words)) + "\n")
+        answer = self.proc.stdout.readline()
+        check(answer.strip() == "ok", f"the dock did not answer {' '.join(map(str, words))}: "
+                                      f"{answer!r} {self.session.log('dock.log')}")
+
+    def show(self, edge, size):
+        """Shown (mapped) along that edge, reserving that room; moved and
+        resized when shown already."""
+        self.edge, self.size = edge, size
+        self.command("show", edge, size)
+
+    def reserve(self, room):
+        """Reserves that much room along its edge from now on, without
+        moving: only its struts change."""
+        self.command("reserve", room)
+
+    def hide(self):
+        self.command("hide")

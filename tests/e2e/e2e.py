@@ -170,11 +170,13 @@ class Session:
         return env
 
     def spawn(self, argv, log_name, env=None, process_group=False, **kw):
-        """Starts a process with its output in the log; one started in a
-        process group of its own is ended with everything it started."""
+        """Starts a process with its output in the log (its standard input
+        and output may be given as pipes instead); one started in a process
+        group of its own is ended with everything it started."""
         log = open(os.path.join(self.work, log_name), "ab")
-        proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
-                                env=env or self.env(), process_group=0 if process_group else None, **kw)
+        streams = dict(stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+        streams.update(kw)
+        proc = subprocess.Popen(argv, env=env or self.env(), process_group=0 if process_group else None, **streams)
         log.close()
         proc.group = process_group
         self.processes.append(proc)
@@ -276,13 +278,21 @@ class Session:
             self.window_manager = False
         return gone
 
-    def start_panel(self):
-        """openbox and a tint2 panel along the bottom edge; returns openbox's
-        process once it has taken the panel's room out of the work area."""
+    def start_panel(self, edge="bottom"):
+        """openbox and a tint2 panel along the bottom (or the left) edge;
+        returns openbox's process once it has taken the panel's room out of
+        the work area."""
         wm = self.start_window_manager()
-        self.spawn(["tint2", "-c", os.path.join(HERE, "tint2rc")], "tint2.log")
+        config = os.path.join(HERE, "tint2rc")
+        if edge == "left":
+            with open(config) as f:
+                text = f.read().replace("panel_position = bottom center horizontal", "panel_position = center left vertical")
+            config = os.path.join(self.work, "tint2rc-left")
+            with open(config, "w") as f:
+                f.write(text)
+        self.spawn(["tint2", "-c", config], "tint2.log")
         wait_for("the panel's room taken out of the work area",
-                 lambda: self.work_area() and self.work_area()[3] < self.size[1], 15)
+                 lambda: self.work_area() and (self.work_area()[3] < self.size[1] or self.work_area()[0] > 0), 15)
         return wm
 
     def log(self, name, limit=4000):

@@ -10,10 +10,11 @@ from e2e import check
 def expected_layout(session, scale=1):
     """The layout for a screen of one monitor as the window system describes
     it: the work area is the window manager's when there is one, else the
-    whole screen."""
+    whole screen; the game stands at its left edge, on its bottom."""
     area = session.work_area()
     bottom = area[1] + area[3] if area else session.size[1]
-    return e2e.Layout(bottom // scale, scale)
+    left = -(-area[0] // scale) * scale if area else 0
+    return e2e.Layout(bottom // scale, scale, (left, 0))
 
 
 def describe(found, wanted):

@@ -1,12 +1,16 @@
 #!/usr/bin/python3
 """The screen changing under the running program: resolutions, monitors
 plugged in and out, the primary moved to another monitor, a panel added,
-moved, resized, and one on another monitor than the primary. The program's
-screen is the primary monitor: after each change the seesaw, the performer
-and the weight stand on the ground of its work area, at its left edge, with
-their pictures; the stack has moved with the ground, every performer in it
-seen in its colour; and a throw on the new screen stacks one more performer,
-who is seen too.
+moved, resized, and one on another monitor than the primary; the screen's
+size changed under a panel along each edge (tint2 under openbox, or a dock
+of the tests' own with or without a window manager, both following the
+screen's edge); a dock shown, moved, resized and hidden with no window
+manager at all. The program's screen is the primary monitor less what the
+panels take: after each change the seesaw, the performer and the weight
+stand on the ground of its work area, at its left edge, with their
+pictures; the stack has moved with the ground, every performer in it seen
+in its colour; and a throw on the new screen stacks one more performer, who
+is seen too.
 
 The throws are the same every time (the fall and the flight go by steps,
 not by time): the first, its weight let go 300 pixels above the ground,
@@ -24,25 +28,27 @@ import shapes
 from e2e import check
 from desktop import Monitor
 
-ROOM = (2560, 1600)  # the most the screen becomes
+ROOM = (2560, 1824)  # the most the screen becomes
 FIRST_DROP, DROP_STEP = 300, 6
 
 
 class Screen:
     """What the program must take for its screen: the primary monitor
-    (x, y, width, height) and the bottom edge of its work area, in the
-    server's pixels."""
+    (x, y, width, height), the bottom edge of its work area and how far in
+    from the monitor's left edge the work area begins, in the server's
+    pixels."""
 
-    def __init__(self, monitor, ground=None):
+    def __init__(self, monitor, ground=None, left=0):
         self.monitor = monitor
         self.ground = ground if ground is not None else monitor[1] + monitor[3]
+        self.left = left
 
     def layout(self):
         x, y, _, _ = self.monitor
-        return e2e.Layout(self.ground - y, 1, (x, y))
+        return e2e.Layout(self.ground - y, 1, (x + self.left, y))
 
     def __repr__(self):
-        return f"monitor {self.monitor}, ground at {self.ground}"
+        return f"monitor {self.monitor}, ground at {self.ground}, left edge at {self.monitor[0] + self.left}"
 
 
 def single(width, height):
@@ -87,6 +93,93 @@ def panel_changed(screen, **where):
     return apply
 
 
+def dock_shown(screen, edge, size):
+    """The tests' own dock shown along that edge (moved and resized when it
+    is shown already)."""
+    def apply(session):
+        if getattr(session, "panel", None):
+            session.panel.show(edge, size)
+        else:
+            session.panel = desktop.Dock(session, edge, size)
+        return screen
+    return apply
+
+
+def dock_reserving(screen, room):
+    def apply(session):
+        session.panel.reserve(room)
+        return screen
+    return apply
+
+
+def dock_hidden(screen):
+    def apply(session):
+        session.panel.hide()
+        return screen
+    return apply
+
+
+# The screen's size changed under a panel: smaller, larger than at the
+# start, and larger with the primary monitor moving down onto a new one
+# below the first. Each step: what changed, the monitors (none: the
+# output's own) and the screen's size.
+UPPER = Monitor("upper", 0, 0, 1280, 800)
+LOWER = Monitor("lower", 0, 800, 1280, 1024, primary=True)
+SIZES = [
+    ("1280 x 800", [], (1280, 800)),
+    ("a smaller resolution, 1024 x 768", [], (1024, 768)),
+    ("a larger one than at the start, 1440 x 900", [], (1440, 900)),
+    ("1280 x 1824, the primary a new monitor below the first", [UPPER, LOWER], (1280, 1824)),
+]
+PANEL = 30  # thick
+PANELS = {
+    "dock": "a dock of the tests' own, no window manager",
+    "openbox_dock": "a dock of the tests' own under openbox",
+    "tint2": "tint2 under openbox",
+}
+
+
+def sized(monitors, size, edge):
+    """The screen of that size and those monitors, a panel along `edge` of
+    the primary: a bottom one takes its room from the ground, a left one
+    from the game's left edge, a top or right one nothing of the game."""
+    def apply(session):
+        panel = getattr(session, "panel", None)
+        if isinstance(panel, desktop.Panel):
+            # tint2 stays on the monitor its configuration names (by its
+            # number from the left, then from the top), which it reads again
+            # when the screen changes.
+            order = sorted(monitors, key=lambda m: (m.x, m.y))
+            panel.monitor = 1 + next((i for i, m in enumerate(order) if m.primary), 0)
+            panel.write()
+        desktop.set_monitors(session, monitors, size)
+        if isinstance(panel, desktop.Panel):
+            panel.settle()
+        x, y, w, h = next((m.rect() for m in monitors if m.primary), (0, 0, *size))
+        return Screen((x, y, w, h), y + h - PANEL if edge == "bottom" else None, PANEL if edge == "left" else 0)
+    return apply
+
+
+def with_panel(kind, edge, apply):
+    def started(session):
+        screen = apply(session)
+        if kind != "dock":
+            desktop.start_window_manager(session)
+        if kind == "tint2":
+            session.panel = desktop.Panel(session, edge=edge, size=PANEL)
+        else:
+            session.panel = desktop.Dock(session, edge, PANEL)
+        return screen
+    return started
+
+
+def sizes_under_panel(kind, edge):
+    steps = [(what, sized(monitors, size, edge)) for what, monitors, size in SIZES]
+    what, apply = steps[0]
+    steps[0] = (f"{what}, {PANELS[kind]} along the {edge} edge", with_panel(kind, edge, apply))
+    return steps
+
+
 # case: the screen the program starts on, then each change in turn, each
 # with what the program's screen is then.
 CASES = {
@@ -115,7 +208,21 @@ CASES = {
         ("a panel on the other monitor only", panel_added(Screen(LEFT_TALL.rect()), monitor=2)),
         ("the panel moved onto the primary", panel_changed(Screen(LEFT_TALL.rect(), 994), monitor=1)),
     ],
+    # Nothing but the dock tells of its room: no window manager reads it
+    # into a work area of its own.
+    "dock_without_window_manager": [
+        ("no window manager, no panel", single(1280, 800)),
+        ("a dock shown along the bottom", dock_shown(Screen((0, 0, 1280, 800), 770), "bottom", PANEL)),
+        ("moved to the left edge", dock_shown(Screen((0, 0, 1280, 800), left=PANEL), "left", PANEL)),
+        ("twice as thick", dock_shown(Screen((0, 0, 1280, 800), left=2 * PANEL), "left", 2 * PANEL)),
+        ("reserving more room where it stands (its struts alone change)",
+         dock_reserving(Screen((0, 0, 1280, 800), left=3 * PANEL), 3 * PANEL)),
+        ("back along the bottom, twice as thick", dock_shown(Screen((0, 0, 1280, 800), 740), "bottom", 2 * PANEL)),
+        ("hidden", dock_hidden(Screen((0, 0, 1280, 800)))),
+    ],
 }
+CASES.update({f"size_{kind}_{edge}": sizes_under_panel(kind, edge)
+              for kind in PANELS for edge in ("bottom", "right", "top", "left")})
 
 
 def add_arguments(parser):
@@ -177,7 +284,8 @@ def check_stack(session, screen, stack, colours, height):
         check(bottom - min(y for _, y in outline) == height,
               f"the stack is {bottom - min(y for _, y in outline)} pixels high, not {height}")
         left, right = min(p[0] for p in outline), max(p[0] for p in outline)
-        check(x <= left and right < x + width, f"the stack reaches from {left} to {right}, beyond the monitor {screen}")
+        check(x + screen.left <= left and right < x + width,
+              f"the stack reaches from {left} to {right}, beyond the work area's left or the monitor {screen}")
         counts = {}
         for colour in seen.values():
             counts[colour] = counts.get(colour, 0) + 1

@@ -4,6 +4,7 @@ clients, screenshots with grim and the seat's pointer driven through sway's
 own commands.
 
     desk = sway.start(session)            # sway and XWayland, the session's X is XWayland's
+    desk = sway.start(session, outputs=2)  # a second output on the first one's right
     desk.screenshot("name")               # an e2e.Image of the whole output (grim)
     desk.pointer_to(x, y); desk.button("press", 1)   # the Wayland pointer itself
     desk.env()                            # the environment of a Wayland client of this sway
@@ -31,8 +32,7 @@ BACKGROUND = (0x3A, 0x6E, 0xA5)
 OUTPUT = "HEADLESS-1"
 
 CONFIG = """\
-output * resolution {width}x{height} position 0 0 bg #{bg} solid_color
-xwayland force
+{outputs}xwayland force
 default_border none
 default_floating_border none
 focus_follows_mouse no
@@ -57,9 +57,10 @@ def ensure_user():
 
 
 class Sway:
-    def __init__(self, session, width, height):
+    def __init__(self, session, width, height, outputs=1):
         self.session = session
         self.size = (width, height)
+        self.outputs = outputs
         self.folder = os.path.join(session.work, "sway")
         self.runtime = os.path.join(self.folder, "runtime")
         for path in (self.folder, self.runtime, os.path.join(self.folder, "home")):
@@ -76,8 +77,11 @@ class Sway:
         # (root) is let in before the display is told.
         grant = f"xhost +si:localuser:{pwd.getpwuid(os.getuid()).pw_name} >/dev/null && " if self.uid is not None else ""
         with open(self.config, "w") as f:
-            f.write(CONFIG.format(width=width, height=height, folder=self.folder, grant=grant,
-                                  bg="".join(f"{c:02x}" for c in BACKGROUND)))
+            bg = "".join(f"{c:02x}" for c in BACKGROUND)
+            # Side by side, the first on the left.
+            lines = "".join(f"output HEADLESS-{n + 1} resolution {width}x{height} position {n * width} 0 "
+                            f"bg #{bg} solid_color\n" for n in range(outputs))
+            f.write(CONFIG.format(outputs=lines, folder=self.folder, grant=grant))
         os.chmod(self.config, 0o644)
         self.proc = None
         self.socket = None
@@ -86,7 +90,7 @@ class Sway:
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SWAYSOCK")}
         env.update(HOME=os.path.join(self.folder, "home"), XDG_RUNTIME_DIR=self.runtime,
                    WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1",
-                   XDG_CONFIG_HOME=os.path.join(self.folder, "home"))
+                   WLR_HEADLESS_OUTPUTS=str(self.outputs), XDG_CONFIG_HOME=os.path.join(self.folder, "home"))
         if self.uid is not None:
             env.update(USER=USER, LOGNAME=USER)
         kw = dict(user=self.uid, group=self.gid, extra_groups=[]) if self.uid is not None else {}
@@ -141,23 +145,24 @@ class Sway:
 
     # -------------------------------------------------------- screenshots
 
-    def screenshot(self, name):
-        """A screenshot of the output; one of the same name as the one before
-        (a poll) takes its place."""
+    def screenshot(self, name, output=OUTPUT):
+        """A screenshot of the output (the first by default); one of the same
+        name as the one before (a poll) takes its place."""
         shots = self.session.screenshots
         if shots and shots[-1].endswith(f"-{name}.ppm"):
             path = shots.pop()
         else:
             path = os.path.join(self.session.work, f"{len(shots):02d}-{name}.ppm")
-        subprocess.run(["grim", "-t", "ppm", "-o", OUTPUT, path], env=self.env(), check=True, timeout=30,
+        subprocess.run(["grim", "-t", "ppm", "-o", output, path], env=self.env(), check=True, timeout=30,
                        stdout=subprocess.DEVNULL)
         self.session.screenshots.append(path)
         return e2e.Image(path)
 
 
-def start(session, width=1280, height=800):
-    """sway with XWayland on a headless output of that size; the session's X
-    connection and DISPLAY become XWayland's. Returns the Sway."""
+def start(session, width=1280, height=800, outputs=1):
+    """sway with XWayland on headless outputs of that size, side by side
+    (HEADLESS-1 on the left); the session's X connection and DISPLAY become
+    XWayland's. Returns the Sway."""
     for tool in ("sway", "Xwayland", "grim", "swaymsg", "xhost"):
         check(shutil.which(tool), f"{tool} is not installed (scripts/install-deps.sh test)")
-    return Sway(session, width, height).start()
+    return Sway(session, width, height, outputs).start()

@@ -27,17 +27,22 @@ def add_arguments(parser):
 
 
 def scenario(session, args):
-    user = pwd.getpwnam(args.user)
-    # The user reaches the session's folder and owns its own folders in it.
-    os.chmod(session.work, 0o711)
-    for sub in ("home", "config", "runtime"):
-        os.chown(os.path.join(session.work, sub), user.pw_uid, user.pw_gid)
+    command = [args.program]
+    if os.getuid() == 0:
+        user = pwd.getpwnam(args.user)
+        # The user reaches the session's folder and owns its own folders in it.
+        os.chmod(session.work, 0o711)
+        for sub in ("home", "config", "runtime"):
+            os.chown(os.path.join(session.work, sub), user.pw_uid, user.pw_gid)
+        command = ["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}", "--clear-groups"] + command
+    else:
+        # Not root: the caller plays, who may not write the installed folder either.
+        user = pwd.getpwuid(os.getuid())
     folder = os.path.dirname(args.program)
 
     session.start_screen()
     env = session.env({"USER": user.pw_name, "LOGNAME": user.pw_name})
-    program = session.spawn(["setpriv", f"--reuid={user.pw_uid}", f"--regid={user.pw_gid}",
-                             "--clear-groups", args.program], "program.log", env=env, cwd=session.work)
+    program = session.spawn(command, "program.log", env=env, cwd=session.work)
     layout = game.expected_layout(session)
     wins = game.check_started(session, layout)
     game.throw_first(session, layout, wins)

@@ -80,7 +80,11 @@ zcat "$manual" | LC_ALL=C.UTF-8 groff -k -man -Tutf8 -P-cbou 2>/dev/null >"$work
 echo "   Depends: $(dpkg-deb -f "$deb" Depends)"
 
 echo "== installed with apt-get"
-exec 9>/run/lock/seesaw-troupe-package-test.lock
+# Locked through a descriptor for reading, so that a lock file that a run
+# as root left serves a run as another user too.
+lock=/run/lock/seesaw-troupe-package-test.lock
+[ -e "$lock" ] || (umask 0 && : >>"$lock")
+exec 9<"$lock"
 flock 9
 if installed && [ ! -e "$marker" ]; then
   echo "$name is installed on this machine, not by this test: remove it first (apt-get remove $name)" >&2

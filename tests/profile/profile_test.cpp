@@ -18,10 +18,13 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/support/cleanup.h"
 
 namespace {
 
@@ -68,8 +71,12 @@ class ProfileTest : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "profile_test.XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
+    cleanup::Watch(pattern);
   }
-  void TearDown() override { fs::remove_all(folder_); }
+  void TearDown() override {
+    cleanup::RemoveFolder(folder_.string());
+    cleanup::Forget(folder_.string());
+  }
 
   std::string in_folder(const std::string& name) const { return (folder_ / name).string(); }
 
@@ -487,10 +494,11 @@ TEST_F(ProfileTest, AUserIsRefusedWhatTheirPermissionsRefuse) {
   ASSERT_EQ(::chmod(in_folder("open").c_str(), 0777), 0);
   put_file(in_folder("open/root.ini"), "[S]\nk=1\n");
   ASSERT_EQ(::chmod(in_folder("open/root.ini").c_str(), 0644), 0);
+  const pid_t parent = ::getpid();
   pid_t child = ::fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
-    if (::setgid(caller) != 0 || ::setuid(caller) != 0) ::_exit(9);
+    if (::setgid(caller) != 0 || ::setuid(caller) != 0 || !cleanup::EndWithParent(parent)) ::_exit(9);
     std::string why;
     if (platform::WritePrivateProfileStringA("S", "k", "2", in_folder("closed/new.ini"), &why)) ::_exit(1);
     if (why != "Permission denied") ::_exit(2);
@@ -632,10 +640,11 @@ TEST_F(ProfileTest, AUsersOwnAndRootsLinksInASharedFolderAreFollowed) {
     fs::remove(link);
     fs::create_symlink(in_folder("victim.ini"), link);
     ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0);
+    const pid_t parent = ::getpid();
     pid_t child = ::fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
-      if (::setgid(caller) != 0 || ::setuid(caller) != 0) ::_exit(3);
+      if (::setgid(caller) != 0 || ::setuid(caller) != 0 || !cleanup::EndWithParent(parent)) ::_exit(3);
       char value[8] = {};
       platform::GetPrivateProfileStringA("S", "k", "?", value, sizeof value, link);
       ::_exit(std::string(value) == "1" ? 0 : std::string(value) == "?" ? 1 : 2);
@@ -699,6 +708,25 @@ TEST_F(ProfileTest, ATurnLetGoLetsTheWaitingOneIn) {
   EXPECT_TRUE(second.Holds(0)) << second.Why(0);
 }
 
+// A holder that never lets go of the first file costs the wait there, and
+// the second file still gets the whole patience: its holder lets go after
+// the first wait has ended, and the turn there is had.
+TEST_F(ProfileTest, EachFileGetsTheWholePatience) {
+  const std::string stuck = in_folder("stuck.ini"), busy = in_folder("busy.ini");
+  platform::ProfileLock frozen({stuck});
+  auto holder = std::make_unique<platform::ProfileLock>(std::vector<std::string>{busy});
+  ASSERT_TRUE(frozen.Holds(0) && holder->Holds(0));
+  std::thread letting_go([&] {
+    std::this_thread::sleep_for(milliseconds(450));
+    holder.reset();
+  });
+  platform::ProfileLock both({stuck, busy}, milliseconds(300));
+  letting_go.join();
+  EXPECT_FALSE(both.Holds(0));
+  EXPECT_EQ(both.Why(0), "Another copy of the game kept it busy");
+  EXPECT_TRUE(both.Holds(1)) << both.Why(1);
+}
+
 // A holder removes only its own lock file: one put in its place meanwhile
 // (by hand, or made by a copy that came after such a removal) stays.
 TEST_F(ProfileTest, ALockFilePutInPlaceOfTheHoldersStays) {
@@ -740,10 +768,11 @@ TEST_F(ProfileTest, AnotherUsersLockFileStillGivesTheTurn) {
   put_file(path, "[S]\nk=1\n");
   put_file(in_folder(".game.ini.lock"), "");
   ASSERT_EQ(::chmod(in_folder(".game.ini.lock").c_str(), 0644), 0);
+  const pid_t parent = ::getpid();
   pid_t child = ::fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
-    if (::setgid(caller) != 0 || ::setuid(caller) != 0) ::_exit(3);
+    if (::setgid(caller) != 0 || ::setuid(caller) != 0 || !cleanup::EndWithParent(parent)) ::_exit(3);
     platform::ProfileLock lock({path}, milliseconds(500));
     ::_exit(lock.Holds(0) ? 0 : 1);
   }
@@ -754,14 +783,22 @@ TEST_F(ProfileTest, AnotherUsersLockFileStillGivesTheTurn) {
 }
 
 // A program started with its standard input closed gets descriptor 0 for
-// the first file it opens: a descriptor like any other.
+// the first file it opens: a descriptor like any other, closed again when
+// a turn is not had.
 TEST_F(ProfileTest, DescriptorZeroServesLikeAnyOther) {
   std::string path = in_folder("game.ini");
   put_file(path, "[S]\nk=1\n");
+  const pid_t parent = ::getpid();
   pid_t child = ::fork();
   ASSERT_NE(child, -1);
   if (child == 0) {
-    ::close(0);
+    if (!cleanup::EndWithParent(parent)) ::_exit(6);
+    {
+      platform::ProfileLock holder({path});
+      ::close(0);
+      platform::ProfileLock busy({path}, milliseconds(0));
+      if (busy.Holds(0) || ::fcntl(0, F_GETFD) != -1) ::_exit(5);  // the turn not had kept descriptor 0
+    }
     char value[8] = {};
     platform::GetPrivateProfileStringA("S", "k", "?", value, sizeof value, path);
     if (std::string(value) != "1") ::_exit(1);
@@ -776,7 +813,7 @@ TEST_F(ProfileTest, DescriptorZeroServesLikeAnyOther) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1 read, 2 turn, 3 lock file left, 4 write";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1 read, 2 turn, 3 lock file left, 4 write, 5 descriptor 0 kept";
   EXPECT_EQ(file_bytes(path), "[S]\nk=2\n");
 }
 

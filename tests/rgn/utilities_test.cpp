@@ -172,9 +172,9 @@ TEST(DragRGNWindow, TheWindowFollowsThePointerUntilTheRelease) {
   EXPECT_FALSE(desk.InputPending());
 }
 
-// An installed copy lives in a folder it cannot write: its record goes to
-// the user's configuration folder instead.
-TEST(Profile, AnInstalledCopyKeepsItsRecordInTheUsersConfigFolder) {
+// A copy in a folder it cannot write keeps its record in the user's
+// configuration folder instead.
+TEST(Profile, ACopyInAFolderItCannotWriteKeepsItsRecordInTheUsersConfigFolder) {
   TempDir config;
   setenv("XDG_CONFIG_HOME", (config.Path() + "/conf").c_str(), 1);
   sim::Desktop desk({.app_path = "/proc", .exe_name = "troupe"});
@@ -215,4 +215,83 @@ TEST(Profile, AWritableFolderKeepsTheRecordBesideTheExecutable) {
   EXPECT_TRUE(dir.Exists("troupe.ini"));
   EXPECT_FALSE(config.Exists("conf")) << "the user's folder was made for nothing";
   unsetenv("XDG_CONFIG_HOME");
+}
+
+// A copy in a folder of installed programs never writes beside itself, even
+// where it may: its record goes to the user's configuration folder. Any
+// other copy keeps it beside itself.
+TEST(Profile, AnInstalledCopyNeverWritesBesideItself) {
+  struct Case {
+    const char* folder;
+    bool installed;
+  };
+  const Case cases[] = {
+      {"usr/bin", true},   {"usr/games", true}, {"usr/local/sbin", true}, {"home/u/.local/bin", true},
+      {"opt/troupe/bin", true}, {"bin", true},  {"bin/game", false},     {"usr/binaries", false},
+      {"build/release/game", false}, {"games2", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    TempDir dir, config;
+    const std::string folder = dir.File(c.folder);
+    std::filesystem::create_directories(folder);
+    setenv("XDG_CONFIG_HOME", (config.Path() + "/conf").c_str(), 1);
+    sim::Desktop desk({.app_path = folder, .exe_name = "troupe"});
+    EXPECT_TRUE(WriteIni("SAVEDATA", "MaxPlayer", "4"));
+    EXPECT_EQ(std::filesystem::exists(folder + "/troupe.ini"), !c.installed);
+    EXPECT_EQ(config.Exists("conf/troupe.ini"), c.installed);
+    EXPECT_EQ(ReadIni("SAVEDATA", "MaxPlayer"), "4");
+  }
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+// An earlier version kept an installed copy's record beside it where it
+// could (run as root): that record still counts, the larger of the two
+// places shows, and a new record goes to the user's folder alone, which the
+// turn makes where it is missing.
+TEST(Profile, TheRecordBesideAnInstalledCopyStillCounts) {
+  TempDir dir, config;
+  std::filesystem::create_directory(dir.File("games"));
+  dir.Write("games/troupe.ini", "[SAVEDATA]\nMaxPlayer=9\n");
+  setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+  sim::Desktop desk({.app_path = dir.File("games"), .exe_name = "troupe"});
+  EXPECT_EQ(ReadIni("SAVEDATA", "MaxPlayer"), "9");
+  config.Write("troupe.ini", "[SAVEDATA]\nMaxPlayer=7\n");
+  EXPECT_EQ(ReadIni("SAVEDATA", "MaxPlayer"), "9");
+  {
+    setenv("XDG_CONFIG_HOME", config.File("made").c_str(), 1);
+    IniLock turn = LockIni();
+    EXPECT_TRUE(WriteIni("SAVEDATA", "MaxPlayer", "10"));
+    EXPECT_EQ(config.Read("made/troupe.ini"), "[SAVEDATA]\nMaxPlayer=10\n");
+    setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+  }
+  {
+    IniLock turn = LockIni();
+    std::string why;
+    EXPECT_FALSE(turn.Holds(dir.File("games/troupe.ini"), why)) << "a turn beside an installed copy";
+    EXPECT_TRUE(WriteIni("SAVEDATA", "MaxPlayer", "12"));
+  }
+  EXPECT_EQ(dir.Read("games/troupe.ini"), "[SAVEDATA]\nMaxPlayer=9\n");
+  EXPECT_EQ(config.Read("troupe.ini"), "[SAVEDATA]\nMaxPlayer=12\n");
+  EXPECT_EQ(ReadIni("SAVEDATA", "MaxPlayer"), "12");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("games")),
+                          std::filesystem::directory_iterator()), 1)
+      << "a lock or a temporary beside the installed copy";
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+// An installed copy with no folder for its record says so.
+TEST(Profile, AnInstalledCopyWithoutAUsersFolderSaysWhy) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("bin"));
+  unsetenv("XDG_CONFIG_HOME");
+  const char* home = getenv("HOME");
+  const std::string saved_home = home ? home : "";
+  unsetenv("HOME");
+  sim::Desktop desk({.app_path = dir.File("bin"), .exe_name = "troupe"});
+  std::string why;
+  EXPECT_FALSE(WriteIni("SAVEDATA", "MaxPlayer", "3", &why));
+  EXPECT_EQ(why, "Neither XDG_CONFIG_HOME nor HOME names a folder for it");
+  EXPECT_FALSE(dir.Exists("bin/troupe.ini"));
+  if (home) setenv("HOME", saved_home.c_str(), 1);
 }

@@ -7,14 +7,24 @@
 // Root ignores file permissions, so a test run as root starts the helper as
 // a user without an account (a bare user id; the kernel's checks need no
 // more) wherever permissions matter; a test run as another user runs it as
-// itself and skips what needs a second user.
+// itself and skips what needs a second user. That user may not reach the
+// build folder (a clone in /root): the helper is then started through a
+// link or copy in a temporary folder, and a test that it cannot run says
+// why and is skipped.
+//
+// Nothing outlives a test, even one that a timeout kills: the helper is
+// killed with the test (the parent-death signal), mounts are made in a
+// mount namespace of the test's own, which goes with its last process, and
+// the temporary folders go through cleanup.h.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -37,6 +47,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/profile.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -68,6 +79,54 @@ bool AsRoot() { return ::geteuid() == 0; }
 // own user. The other user owns what a stranger leaves in a shared folder.
 User Gamer() { return AsRoot() ? User{47011, 47011} : User{::geteuid(), ::getegid()}; }
 User Stranger() { return {47012, 47012}; }
+
+// Whether the gamer may reach (search, or run) `path`: asked of the kernel
+// by a child that becomes the gamer.
+bool GamerReaches(const std::string& path) {
+  if (!AsRoot()) return true;
+  const User gamer = Gamer();
+  pid_t child = ::fork();
+  if (child == 0) {
+    bool reached = ::setgroups(0, nullptr) == 0 && ::setresgid(gamer.gid, gamer.gid, gamer.gid) == 0 &&
+                   ::setresuid(gamer.uid, gamer.uid, gamer.uid) == 0 && ::access(path.c_str(), X_OK) == 0;
+    ::_exit(reached ? 0 : 1);
+  }
+  int status = 1;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The helper as the gamer can start it; `why` says why it cannot, when not.
+struct Helper {
+  std::string path, why;
+};
+
+const Helper& ReachableHelper() {
+  static const Helper helper = [] {
+    const std::string temp = fs::temp_directory_path().string();
+    if (!GamerReaches(temp))
+      return Helper{"", "user " + std::to_string(Gamer().uid) + " cannot enter the temporary folder " + temp +
+                            "; set TMPDIR to a folder that every user may enter"};
+    if (GamerReaches(SEESAW_EXIT_HELPER)) return Helper{SEESAW_EXIT_HELPER, ""};
+    // A folder of this run's that everyone may enter, the helper in it.
+    static TempDir beside;
+    ::chmod(beside.Path().c_str(), 0755);
+    const std::string path = beside.File("seesaw-exit-helper");
+    std::error_code error;
+    if (::link(SEESAW_EXIT_HELPER, path.c_str()) != 0) fs::copy_file(SEESAW_EXIT_HELPER, path, error);
+    ::chmod(path.c_str(), 0755);
+    if (!GamerReaches(path))
+      return Helper{"", "user " + std::to_string(Gamer().uid) + " can run the helper neither in the build folder (" +
+                            SEESAW_EXIT_HELPER + ") nor in " + beside.Path()};
+    return Helper{path, ""};
+  }();
+  return helper;
+}
+
+// Skips a test that runs the game as the gamer where the gamer cannot.
+#define SKIP_UNLESS_THE_GAMER_CAN_PLAY()                                  \
+  do {                                                                    \
+    if (!ReachableHelper().why.empty()) GTEST_SKIP() << ReachableHelper().why; \
+  } while (false)
 
 void Own(const std::string& path, User user) {
   if (AsRoot()) {
@@ -114,21 +173,25 @@ class HelperRun {
     std::string stack_text = std::to_string(stack), ready_text = std::to_string(ready[1]);
     std::string go_text = std::to_string(options.go_fd);
     const User gamer = Gamer();
+    const bool as_gamer = options.as_gamer && AsRoot();
+    const std::string program = as_gamer ? ReachableHelper().path : SEESAW_EXIT_HELPER;
+    const pid_t parent = ::getpid();
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(out[1], STDOUT_FILENO);
       ::fcntl(ready[1], F_SETFD, 0);  // the helper writes to it
       if (options.go_fd >= 0) ::fcntl(options.go_fd, F_SETFD, 0);
       ::setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
-      if (options.as_gamer && AsRoot()) {
+      if (as_gamer) {
         if (::setgroups(0, nullptr) != 0 || ::setresgid(gamer.gid, gamer.gid, gamer.gid) != 0 ||
             ::setresuid(gamer.uid, gamer.uid, gamer.uid) != 0)
           ::_exit(126);
       }
+      if (!cleanup::EndWithParent(parent)) ::_exit(125);  // after the change of user, which clears it
       if (options.in_child) options.in_child();
-      const char* args[] = {SEESAW_EXIT_HELPER, folder.c_str(), stack_text.c_str(), ready_text.c_str(),
+      const char* args[] = {program.c_str(), folder.c_str(), stack_text.c_str(), ready_text.c_str(),
                             go_text.c_str(), nullptr};
-      ::execv(SEESAW_EXIT_HELPER, const_cast<char* const*>(args));
+      ::execv(program.c_str(), const_cast<char* const*>(args));
       ::_exit(127);
     }
     started_ = Clock::now();
@@ -173,6 +236,10 @@ class HelperRun {
     ::kill(pid_, SIGKILL);
   }
 
+  // Stops (SIGSTOP) or resumes (SIGCONT) the copy, as a debugger or a
+  // suspended session would.
+  void Signal(int signal) { ::kill(pid_, signal); }
+
   Outcome Finish() {
     Outcome outcome;
     char chunk[256];
@@ -196,10 +263,17 @@ Outcome RunToEnd(const std::string& folder, int stack, const std::string& config
   return HelperRun(folder, stack, config_home, std::move(options)).Finish();
 }
 
+// The bytes of a regular file; one that a situation made unreadable is read
+// all the same (root reads it anyway; another owner lets itself read it).
 std::optional<std::string> ReadFile(const std::string& path) {
   if (!fs::is_regular_file(fs::symlink_status(path))) return std::nullopt;
+  struct stat info {};
+  const bool unreadable = ::access(path.c_str(), R_OK) != 0 && ::stat(path.c_str(), &info) == 0 &&
+                          info.st_uid == ::geteuid() && ::chmod(path.c_str(), info.st_mode | S_IRUSR) == 0;
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  if (unreadable) ::chmod(path.c_str(), info.st_mode & 07777);
+  return bytes;
 }
 
 std::vector<std::string> Listing(const std::string& folder) {
@@ -241,6 +315,7 @@ struct Base : TempDir {
 enum class Sharing { folder, link, user_folder };
 
 TEST(CopiesExitingTogether, TheBestStackIsKept) {
+  SKIP_UNLESS_THE_GAMER_CAN_PLAY();
   const uint32_t seed = Seed();
   std::cout << "seed " << seed << " (ROBUSTNESS_SEED repeats a run)\n";
   std::mt19937 random(seed);
@@ -318,6 +393,81 @@ TEST(CopiesExitingTogether, TheBestStackIsKept) {
     }
   }
   EXPECT_EQ(total_lowered, 0) << "a copy wrote a smaller record over a larger one";
+}
+
+// ---- A frozen copy ----------------------------------------------------------------
+
+// Whether another process holds the flock on the lock file at `path`.
+bool LockedByAnother(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);  // lets go at once where it got the lock
+  return held;
+}
+
+// A copy stopped while it holds the turn beside the program (a debugger, a
+// suspended session) costs the copies that exit after it only their wait
+// there: they still save at the next place, in the user's folder, the best
+// stack winning; and the frozen copy, resumed, writes no smaller record over
+// it. The trials run side by side, each waiting out the frozen copy once.
+TEST(AFrozenCopy, CostsTheOthersOnlyTheirWaitAtItsPlace) {
+  SKIP_UNLESS_THE_GAMER_CAN_PLAY();
+  constexpr int kTrials = 20;
+  struct Trial {
+    Base base;
+    std::string app = base.File("app"), config = base.File("config");
+    std::unique_ptr<platform::ProfileLock> users_turn;
+    std::unique_ptr<HelperRun> frozen, best, other;
+    int go[2] = {-1, -1};
+  };
+  std::vector<std::unique_ptr<Trial>> trials;
+  for (int i = 0; i < kTrials; ++i) {
+    auto& t = *trials.emplace_back(std::make_unique<Trial>());
+    MakeFolder(t.app);
+    MakeFolder(t.config);
+    ASSERT_EQ(::pipe2(t.go, O_CLOEXEC), 0);
+    // The copies that exit together read the record (none yet) first.
+    t.best = std::make_unique<HelperRun>(t.app, 100, t.config, RunOptions{.as_gamer = true, .go_fd = t.go[0]});
+    t.other = std::make_unique<HelperRun>(t.app, 1, t.config, RunOptions{.as_gamer = true, .go_fd = t.go[0]});
+    ::close(t.go[0]);
+    // The frozen copy takes the turn beside the program and finds the
+    // user's folder busy: it is stopped there.
+    t.users_turn = std::make_unique<platform::ProfileLock>(std::vector<std::string>{t.config + "/" + kProfile});
+    ASSERT_TRUE(t.users_turn->Holds(0)) << t.users_turn->Why(0);
+    t.frozen = std::make_unique<HelperRun>(t.app, 50, t.config, RunOptions{.as_gamer = true});
+  }
+  for (auto& t : trials) {
+    ASSERT_TRUE(t->best->WaitReady() && t->other->WaitReady());
+    const std::string beside_lock = t->app + "/." + kProfile + ".lock";
+    const Clock::time_point give_up = Clock::now() + std::chrono::seconds(30);
+    while (!LockedByAnother(beside_lock) && Clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(LockedByAnother(beside_lock)) << "the copy to freeze never took the turn beside the program";
+    t->frozen->Signal(SIGSTOP);
+    t->users_turn.reset();
+  }
+  for (auto& t : trials) ::close(t->go[1]);  // the two copies exit now
+  int lost = 0, trial = 0;
+  for (auto& t : trials) {
+    SCOPED_TRACE("trial " + std::to_string(++trial));
+    Outcome best = t->best->Finish(), other = t->other->Finish();
+    EXPECT_TRUE(best.exited && best.status == 0) << best.output;
+    EXPECT_TRUE(other.exited && other.status == 0) << other.output;
+    const int saved = RecordIn(t->config + "/" + kProfile);
+    t->frozen->Signal(SIGCONT);
+    Outcome frozen = t->frozen->Finish();
+    EXPECT_TRUE(frozen.exited && frozen.status == 0) << frozen.output;
+    if (saved != 100) {
+      ++lost;
+      ADD_FAILURE() << "the record is " << saved << "; the best stack's copy said: " << best.output;
+      continue;
+    }
+    EXPECT_EQ(frozen.output, "record 0\n") << "the resumed copy said why it could not store";
+    EXPECT_EQ(RecordIn(t->config + "/" + kProfile), 100) << "the resumed copy wrote its smaller record";
+    EXPECT_FALSE(fs::exists(t->app + "/" + kProfile)) << "the resumed copy wrote its smaller record";
+  }
+  std::cout << kTrials << " trials with a frozen copy: " << lost << " lost the best stack\n";
 }
 
 // ---- Killed while saving ------------------------------------------------------
@@ -413,14 +563,23 @@ struct Mounts {
     for (auto it = made.rbegin(); it != made.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
   }
   // A fresh tmpfs at `folder`, owned by the gamer; false when this machine
-  // refuses the mount.
+  // refuses the mount. The first mount moves the test into a mount
+  // namespace of its own (only its processes see its mounts, and they go
+  // with the last of them).
   bool Tmpfs(const std::string& folder, const std::string& size) {
+    static const bool own_namespace =
+        ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    if (!own_namespace) return false;
     User gamer = Gamer();
     std::string options = "size=" + size + ",mode=0755,uid=" + std::to_string(gamer.uid) +
                           ",gid=" + std::to_string(gamer.gid);
     if (::mount("seesaw-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) return false;
     made.push_back(folder);
     return true;
+  }
+  // Makes a mount of Tmpfs read-only.
+  bool ReadOnly(const std::string& folder) {
+    return ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
   }
   std::vector<std::string> made;
 };
@@ -429,7 +588,31 @@ struct Stage {
   Places& places;
   Mounts& mounts;
   std::function<void()>& in_child;
+  std::unique_ptr<platform::ProfileLock>& held;  // another copy's turn, for as long as the game runs
+  std::string& skip;                             // why this machine cannot lay it out
 };
+
+// Both folders of the game on small file systems of their own; false, and
+// the situation skipped, where this machine refuses the mounts.
+bool OnDisksOfTheirOwn(Stage& s) {
+  for (const std::string& folder : {s.places.app, s.places.config}) {
+    if (!s.mounts.Tmpfs(folder, "64k")) {
+      s.skip = "mounting a file system needs a test run as root";
+      return false;
+    }
+  }
+  return true;
+}
+
+// Fills the file system that holds `folder`.
+void FillDisk(const std::string& folder) {
+  int filler = ::open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(filler, 0);
+  std::vector<char> block(4096, 'f');
+  while (::write(filler, block.data(), block.size()) > 0) {
+  }
+  ::close(filler);
+}
 
 // ASCII text in UTF-16 units of either byte order.
 std::string Utf16(std::string_view text, bool big_endian) {
@@ -457,7 +640,7 @@ struct Situation {
   std::optional<std::string> beside;    // the regular file beside the executable afterwards
   std::optional<std::string> user;      // the one in the user's folder afterwards
   int shown_next;                       // the record the next start reads
-  const char* message = nullptr;        // what the message box says why, when one shows
+  std::vector<std::string> causes = {}; // when a message shows: why each place refused it
   std::function<void(const Places&)> also_check = {};
   bool needs_stranger = false;          // a second user, so the test must run as root
 };
@@ -495,7 +678,7 @@ std::vector<Situation> Situations() {
          MakeFolder(s.places.Profile());
          PutFile(s.places.Profile() + "/inside", "x");
        },
-       3, 0, none, NewProfile(3), 3, nullptr,
+       3, 0, none, NewProfile(3), 3, {},
        [](const Places& p) {
          EXPECT_TRUE(fs::is_directory(p.Profile()));
          EXPECT_EQ(Listing(p.Profile()), std::vector<std::string>{"inside"});
@@ -505,7 +688,7 @@ std::vector<Situation> Situations() {
          ASSERT_EQ(::mkfifo(s.places.Profile().c_str(), 0644), 0);
          Own(s.places.Profile(), Gamer());
        },
-       3, 0, none, NewProfile(3), 3, nullptr, [](const Places& p) { EXPECT_TRUE(fs::is_fifo(p.Profile())); }},
+       3, 0, none, NewProfile(3), 3, {}, [](const Places& p) { EXPECT_TRUE(fs::is_fifo(p.Profile())); }},
       {"profile_unreadable", [](Stage& s) { PutFile(s.places.Profile(), ProfileWith(5), 0200); }, 3, 0,
        ProfileWith(5), NewProfile(3), 3},
       {"profile_read_only", [](Stage& s) { PutFile(s.places.Profile(), ProfileWith(5), 0444); }, 9, 5,
@@ -514,23 +697,21 @@ std::vector<Situation> Situations() {
        [](Stage& s) {
          std::ofstream(s.places.Profile()) << ProfileWith(5);
          if (!s.mounts.Tmpfs(s.places.app, "64k")) {
-           // No mount here: the same failure from a file size limit, which
-           // makes any write past a few bytes fail with EFBIG.
+           // No mount here: much the same failure from a file size limit,
+           // which makes a write of the profile beside the program (with
+           // its other lines) fail with EFBIG, and leaves room for the new
+           // one in the user's folder.
+           static_assert(sizeof("[SAVEDATA]\nMaxPlayer=9\n") < 40);
            std::cout << "tmpfs refused; limiting the file size instead\n";
            s.in_child = [] {
              ::signal(SIGXFSZ, SIG_IGN);
-             rlimit tiny{16, 16};
+             rlimit tiny{40, 40};
              ::setrlimit(RLIMIT_FSIZE, &tiny);
            };
            return;
          }
          PutFile(s.places.Profile(), ProfileWith(5));
-         int filler = ::open((s.places.app + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
-         ASSERT_GE(filler, 0);
-         std::vector<char> block(4096, 'f');
-         while (::write(filler, block.data(), block.size()) > 0) {
-         }
-         ::close(filler);
+         FillDisk(s.places.app);
        },
        9, 5, ProfileWith(5), NewProfile(9), 9},
       // A link that another user left in a shared folder the game runs from,
@@ -544,7 +725,7 @@ std::vector<Situation> Situations() {
          fs::create_symlink(s.places.base + "/victim/record.ini", s.places.Profile());
          Own(s.places.Profile(), Stranger());
        },
-       3, 0, none, NewProfile(3), 3, nullptr,
+       3, 0, none, NewProfile(3), 3, {},
        [](const Places& p) {
          EXPECT_EQ(ReadFile(p.base + "/victim/record.ini"), ProfileWith(50));
          EXPECT_TRUE(fs::is_symlink(p.Profile()));
@@ -559,7 +740,7 @@ std::vector<Situation> Situations() {
          fs::create_symlink(s.places.base + "/mine/record.ini", s.places.Profile());
          Own(s.places.Profile(), Gamer());
        },
-       9, 5, none, none, 9, nullptr,
+       9, 5, none, none, 9, {},
        [](const Places& p) { EXPECT_EQ(ReadFile(p.base + "/mine/record.ini"), ProfileWith(9)); }},
       {"dangling_link",
        [](Stage& s) {
@@ -567,7 +748,7 @@ std::vector<Situation> Situations() {
          fs::create_symlink("../store/record.ini", s.places.Profile());
          Own(s.places.Profile(), Gamer());
        },
-       3, 0, none, none, 3, nullptr,
+       3, 0, none, none, 3, {},
        [](const Places& p) {
          EXPECT_TRUE(fs::is_symlink(p.Profile()));
          EXPECT_EQ(ReadFile(p.base + "/store/record.ini"), NewProfile(3));
@@ -577,7 +758,7 @@ std::vector<Situation> Situations() {
          fs::create_symlink("missing/record.ini", s.places.Profile());
          Own(s.places.Profile(), Gamer());
        },
-       3, 0, none, NewProfile(3), 3, nullptr,
+       3, 0, none, NewProfile(3), 3, {},
        [](const Places& p) {
          EXPECT_TRUE(fs::is_symlink(p.Profile()));
          EXPECT_FALSE(fs::exists(p.app + "/missing"));
@@ -589,14 +770,76 @@ std::vector<Situation> Situations() {
          s.places.app = s.places.base + "/plain/app";
          s.places.config = s.places.base + "/plain/config";
        },
-       9, 0, none, none, 0, "Not a directory",
+       9, 0, none, none, 0, {"Not a directory", "Not a directory"},
        [](const Places& p) { EXPECT_EQ(ReadFile(p.base + "/plain"), "not a folder\n"); }},
       {"read_only_here_and_in_the_users_folder",
        [](Stage& s) {
          PutFile(s.places.Profile(), ProfileWith(5), 0444);
          PutFile(s.places.UserProfile(), NewProfile(2), 0444);
        },
-       9, 5, ProfileWith(5), NewProfile(2), 5, "Read-only file"},
+       9, 5, ProfileWith(5), NewProfile(2), 5, {"Read-only file", "Read-only file"}},
+      // Each place refuses for a cause of its own, which the message names.
+      {"no_permission_in_either_folder",
+       [](Stage& s) {
+         PutFile(s.places.Profile(), ProfileWith(5));
+         ASSERT_EQ(::chmod(s.places.app.c_str(), 0555), 0);
+         ASSERT_EQ(::chmod(s.places.config.c_str(), 0555), 0);
+       },
+       9, 5, ProfileWith(5), none, 5, {"Permission denied", "Permission denied"}},
+      {"users_folder_cannot_be_made",
+       [](Stage& s) {
+         PutFile(s.places.Profile(), ProfileWith(5));
+         ASSERT_EQ(::chmod(s.places.app.c_str(), 0555), 0);
+         MakeFolder(s.places.base + "/closed", 0555);
+         s.places.config = s.places.base + "/closed/config";
+       },
+       9, 5, ProfileWith(5), none, 5, {"Permission denied", "Permission denied"},
+       [](const Places& p) { EXPECT_FALSE(fs::exists(p.config)); }},
+      {"read_only_file_systems",
+       [](Stage& s) {
+         if (!OnDisksOfTheirOwn(s)) return;
+         PutFile(s.places.Profile(), ProfileWith(5));
+         ASSERT_TRUE(s.mounts.ReadOnly(s.places.app) && s.mounts.ReadOnly(s.places.config));
+       },
+       9, 5, ProfileWith(5), none, 5, {"Read-only file system", "Read-only file system"}},
+      {"full_disks",
+       [](Stage& s) {
+         if (!OnDisksOfTheirOwn(s)) return;
+         PutFile(s.places.Profile(), ProfileWith(5));
+         FillDisk(s.places.app);
+         FillDisk(s.places.config);
+       },
+       9, 5, ProfileWith(5), none, 5, {"No space left on device", "No space left on device"}},
+      // Another copy holds the turn at both places all the while: the game
+      // waits its patience at each, then says so.
+      {"busy_in_both_places",
+       [](Stage& s) {
+         PutFile(s.places.Profile(), ProfileWith(5));
+         s.held = std::make_unique<platform::ProfileLock>(
+             std::vector<std::string>{s.places.Profile(), s.places.UserProfile()});
+         ASSERT_TRUE(s.held->Holds(0) && s.held->Holds(1));
+       },
+       9, 5, ProfileWith(5), none, 5,
+       {"Another copy of the game kept it busy", "Another copy of the game kept it busy"}},
+      {"no_regular_file_in_either_place",
+       [](Stage& s) {
+         ASSERT_EQ(::mkfifo(s.places.Profile().c_str(), 0644), 0);
+         Own(s.places.Profile(), Gamer());
+         MakeFolder(s.places.UserProfile());
+       },
+       9, 0, none, none, 0, {"Not a regular file", "Is a folder"}},
+      {"lock_files_that_are_no_regular_files",
+       [](Stage& s) {
+         PutFile(s.places.Profile(), ProfileWith(5));
+         MakeFolder(s.places.app + "/." + kProfile + ".lock");
+         MakeFolder(s.places.config + "/." + kProfile + ".lock");
+       },
+       9, 5, ProfileWith(5), none, 5,
+       {"Its lock file is not a regular file", "Its lock file is not a regular file"},
+       [](const Places& p) {
+         EXPECT_TRUE(fs::is_directory(p.app + "/." + kProfile + ".lock"));
+         EXPECT_TRUE(fs::is_directory(p.config + "/." + kProfile + ".lock"));
+       }},
       {"utf16_little_endian", [](Stage& s) { PutFile(s.places.Profile(), Utf16Profile(5, false)); }, 9, 5,
        Utf16Profile(9, false), none, 9},
       {"utf16_big_endian", [](Stage& s) { PutFile(s.places.Profile(), Utf16Profile(5, true)); }, 9, 5,
@@ -609,7 +852,7 @@ std::vector<Situation> Situations() {
          PutFile(s.places.app + "/.seesaw-troupe.ini.123456.tmp", ProfileWith(6));
          PutFile(s.places.app + "/.seesaw-troupe.ini.lock", "");
        },
-       9, 5, ProfileWith(9), none, 9, nullptr,
+       9, 5, ProfileWith(9), none, 9, {},
        [](const Places& p) { EXPECT_EQ(Listing(p.app), std::vector<std::string>{kProfile}); }},
   };
 }
@@ -643,36 +886,50 @@ std::vector<std::string> Others(const std::string& folder) {
 TEST_P(ProfileSituation, ShowsAndStoresTheBestRecord) {
   const Situation& situation = GetParam();
   if (situation.needs_stranger && !AsRoot()) GTEST_SKIP() << "a second user needs a test run as root";
+  SKIP_UNLESS_THE_GAMER_CAN_PLAY();
   Base base;
   Places places{base.Path(), base.File("app"), base.File("config")};
   MakeFolder(places.app);
   MakeFolder(places.config, 0700);
   Mounts mounts;
   std::function<void()> in_child;
-  Stage stage{places, mounts, in_child};
+  std::unique_ptr<platform::ProfileLock> held;
+  std::string skip;
+  Stage stage{places, mounts, in_child, held, skip};
   situation.lay_out(stage);
   if (HasFatalFailure()) return;
+  if (!skip.empty()) GTEST_SKIP() << skip;
   const std::string profile_before = KindOf(places.Profile());
   const std::vector<std::string> others = Others(places.app);
 
-  Outcome exit = RunToEnd(places.app, situation.stack, places.config, {.as_gamer = true, .in_child = in_child});
+  // SEESAW_TEST_HOLD_AT_EXIT holds the game at its exit until the test is
+  // stopped from outside, everything laid out: timeout_leaves_nothing.sh
+  // sees that way what a test that its timeout stops leaves behind.
+  int hold[2] = {-1, -1};
+  if (std::getenv("SEESAW_TEST_HOLD_AT_EXIT") != nullptr) {
+    ASSERT_EQ(::pipe2(hold, O_CLOEXEC), 0);
+  }
+  Outcome exit = RunToEnd(places.app, situation.stack, places.config,
+                          {.as_gamer = true, .go_fd = hold[0], .in_child = in_child});
+  held.reset();
   ASSERT_TRUE(exit.exited);
   EXPECT_EQ(exit.status, 0) << exit.output;
-  const std::string shown = "record " + std::to_string(situation.shown) + "\n";
-  if (situation.message) {
-    EXPECT_TRUE(exit.output.starts_with(shown + "message The record could not be saved. / ")) << exit.output;
-    EXPECT_NE(exit.output.find(situation.message), std::string::npos) << exit.output;
-  } else {
-    EXPECT_EQ(exit.output, shown);
+  std::string said = "record " + std::to_string(situation.shown) + "\n";
+  if (!situation.causes.empty()) {
+    said += "message The record could not be saved. / " + places.Profile() + ": " + situation.causes[0] + " / " +
+            places.UserProfile() + ": " + situation.causes[1] + "\n";
   }
+  EXPECT_EQ(exit.output, said);
   EXPECT_EQ(ReadFile(places.Profile()), situation.beside);
   EXPECT_EQ(ReadFile(places.UserProfile()), situation.user);
   // Nothing else came or went beside the executable, and a profile that is
-  // no regular file stays what it was.
+  // no regular file stays what it was (as does a folder in a lock file's
+  // place, which is not the game's to remove).
   std::error_code error;
-  std::vector<std::string> names;
-  for (const auto& item : fs::directory_iterator(places.app, error)) names.push_back(item.path().filename().string());
-  for (const std::string& name : names) EXPECT_FALSE(IsLeftOver(name)) << name << " was left";
+  for (const auto& item : fs::directory_iterator(places.app, error)) {
+    const std::string name = item.path().filename().string();
+    EXPECT_FALSE(IsLeftOver(name) && !item.is_directory()) << name << " was left";
+  }
   EXPECT_EQ(Others(places.app), others);
   if (profile_before != "nothing" && !profile_before.starts_with("file")) {
     EXPECT_EQ(KindOf(places.Profile()), profile_before);

@@ -37,9 +37,11 @@ class Hand:
     """The tests' Wayland client: each command is answered once the
     compositor has handled it; presses on the test's own windows are kept."""
 
-    def __init__(self, session, desk, path):
+    def __init__(self, session, desk, path, extent=None):
+        """`extent`: the size of all the outputs together, when there are
+        more than one; moves are in its pixels."""
         self.presses = []
-        self.proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+        self.proc = subprocess.Popen([path, *map(str, extent or ())], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=open(os.path.join(session.work, "wl_input.log"), "ab"),
                                      env=desk.env(), text=True, bufsize=1)
         session.processes.append(self.proc)
@@ -88,17 +90,18 @@ class Hand:
         self.command("panel", edge, height, "%02x%02x%02x" % colour)
 
 
-def start(session, args, panel=None, scale=1):
+def start(session, args, panel=None, scale=1, outputs=1):
     """sway headless and the tests' hand on it; `panel` = (edge, height)
-    puts a panel there first; the output at that scale. Returns (desk,
-    hand)."""
-    desk = sway.start(session)
+    puts a panel there first (on the first output); the output at that
+    scale; more outputs side by side. Returns (desk, hand)."""
+    desk = sway.start(session, outputs=outputs)
     if scale != 1:
         desk.msg("output", sway.OUTPUT, "scale", scale)
     # The pointer shows in screenshots (sway draws it into the frame): it
     # hides once it rests a moment.
     desk.msg("seat", "*", "hide_cursor", 150)
-    hand = Hand(session, desk, args.input)
+    width, height = desk.size
+    hand = Hand(session, desk, args.input, (width * outputs, height) if outputs > 1 else None)
     if panel:
         hand.panel(panel[0], panel[1], (0x20, 0x20, 0x20))
     return desk, hand

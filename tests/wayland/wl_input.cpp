@@ -2,7 +2,9 @@
 // virtual-pointer protocol, and windows of its own that say when they are
 // pressed. It reads commands on standard input, one a line, and answers
 // each with "ok" once the compositor has handled it:
-//   move X Y         the pointer to (X, Y) of the output
+//   move X Y         the pointer to (X, Y) of the output (of all the
+//                    outputs together, as large as `wl_input WIDTH HEIGHT`
+//                    says, when there are more)
 //   press B          button B down (1 left, 2 middle, 3 right)
 //   release B        button B up
 //   window X Y W H RRGGBB
@@ -190,7 +192,7 @@ uint32_t Button(int b) { return b == 1 ? BTN_LEFT : b == 2 ? BTN_MIDDLE : BTN_RI
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   wl_display* display = wl_display_connect(nullptr);
   if (!display) {
     std::fprintf(stderr, "wl_input: no compositor\n");
@@ -206,6 +208,9 @@ int main() {
   }
   zwlr_virtual_pointer_v1* pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g.pointers, g.seat);
   wl_display_roundtrip(display);
+  // The pointer's moves span the compositor's whole layout.
+  int extent_width = g.width, extent_height = g.height;
+  if (argc == 3) extent_width = std::atoi(argv[1]), extent_height = std::atoi(argv[2]);
   std::printf("ready %d %d\n", g.width, g.height);
   std::fflush(stdout);
 
@@ -232,7 +237,8 @@ int main() {
         int x = 0, y = 0;
         line >> x >> y;
         zwlr_virtual_pointer_v1_motion_absolute(pointer, Now(), static_cast<uint32_t>(x), static_cast<uint32_t>(y),
-                                                static_cast<uint32_t>(g.width), static_cast<uint32_t>(g.height));
+                                                static_cast<uint32_t>(extent_width),
+                                                static_cast<uint32_t>(extent_height));
         zwlr_virtual_pointer_v1_frame(pointer);
       } else if (command == "press" || command == "release") {
         int b = 1;

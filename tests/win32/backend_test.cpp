@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/profile.h"
 #include "platform/system.h"
 #include "platform/win32/gdi_objects.h"
 #include "rgn/mod_RGN_UserFunction.h"
@@ -275,6 +277,101 @@ TEST(Profile, TheRecordLiesBesideTheExecutable) {
   EXPECT_EQ(mod_RGN_UserFunction::ReadIni("SAVEDATA", "MaxPlayer"), "12");
   file.close();
   ::DeleteFileA(beside.c_str());
+}
+
+// Another spelling of a path under Wine: its Unix path through drive Z:,
+// which maps the Unix root; empty on Windows itself.
+std::string ThroughDriveZ(const std::string& path) {
+  using UnixName = char*(__cdecl*)(const wchar_t*);
+  auto unix_name = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32"), "wine_get_unix_file_name")));
+  if (unix_name == nullptr) return {};
+  std::wstring wide(path.begin(), path.end());
+  char* name = unix_name(wide.c_str());
+  if (name == nullptr) return {};
+  std::string spelled = std::string("Z:") + name;
+  ::HeapFree(::GetProcessHeap(), 0, name);
+  for (char& c : spelled) c = c == '/' ? '\\' : c;
+  return spelled;
+}
+
+// Holds the turn at a profile in a thread of its own (a mutex is its
+// owning thread's), until it is let go.
+class TurnInAnotherThread {
+ public:
+  explicit TurnInAnotherThread(std::string path) : path_(std::move(path)) {
+    taken_ = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    let_go_ = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    thread_ = ::CreateThread(nullptr, 0, &Run, this, 0, nullptr);
+    ::WaitForSingleObject(taken_, 10000);
+  }
+  ~TurnInAnotherThread() {
+    ::SetEvent(let_go_);
+    ::WaitForSingleObject(thread_, 10000);
+    for (::HANDLE h : {thread_, taken_, let_go_}) ::CloseHandle(h);
+  }
+  bool held = false;
+
+ private:
+  static DWORD WINAPI Run(void* self) {
+    auto* turn = static_cast<TurnInAnotherThread*>(self);
+    ProfileLock lock({turn->path_});
+    turn->held = lock.Holds(0);
+    ::SetEvent(turn->taken_);
+    ::WaitForSingleObject(turn->let_go_, INFINITE);
+    return 0;
+  }
+  std::string path_;
+  ::HANDLE taken_, let_go_, thread_;
+};
+
+// The turn is the file's, not the path's: while one copy holds it, a copy
+// that names the same file another way waits (and here gives up, busy),
+// whether the file is there yet or not; another file's turn is free.
+TEST(Profile, OneTurnPerFileWhateverPathNamesIt) {
+  char temp[MAX_PATH];
+  std::string folder(temp, ::GetTempPathA(sizeof temp, temp));
+  folder += "seesaw turn folder";
+  ::CreateDirectoryA(folder.c_str(), nullptr);
+  const std::string file = folder + "\\seesaw-troupe.ini", missing = folder + "\\not-yet.ini";
+  std::ofstream(file) << "[SAVEDATA]\r\nMaxPlayer=3\r\n";
+
+  auto upper = [](std::string text) {
+    ::CharUpperBuffA(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+  };
+  char short_name[MAX_PATH];
+  DWORD short_length = ::GetShortPathNameA(file.c_str(), short_name, sizeof short_name);
+  char short_folder[MAX_PATH];
+  DWORD short_folder_length = ::GetShortPathNameA(folder.c_str(), short_folder, sizeof short_folder);
+  ASSERT_GT(short_length, 0u);
+  ASSERT_GT(short_folder_length, 0u);
+  struct Case {
+    std::string what, held, asked;
+  };
+  std::vector<Case> cases = {
+      {"letter case", file, upper(file)},
+      {"a short name", file, std::string(short_name, short_length)},
+      {"a short folder name, the file not there yet", missing,
+       std::string(short_folder, short_folder_length) + "\\not-yet.ini"},
+      {"a dot in the path", file, folder + "\\.\\seesaw-troupe.ini"},
+  };
+  if (std::string z = ThroughDriveZ(file); !z.empty()) {
+    cases.push_back({"drive Z:", file, z});
+    cases.push_back({"drive Z:, the file not there yet", missing, ThroughDriveZ(folder) + "\\not-yet.ini"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what + ": " + c.asked);
+    TurnInAnotherThread holder(c.held);
+    ASSERT_TRUE(holder.held);
+    ProfileLock asked({c.asked}, std::chrono::milliseconds(100));
+    EXPECT_FALSE(asked.Holds(0));
+    EXPECT_EQ(asked.Why(0), "Another copy of the game kept it busy");
+    ProfileLock other({folder + "\\other.ini"}, std::chrono::milliseconds(100));
+    EXPECT_TRUE(other.Holds(0)) << other.Why(0);
+  }
+  ::DeleteFileA(file.c_str());
+  ::RemoveDirectoryA(folder.c_str());
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 // exit_copy.exe with a stack of its own, all reading the record at their
 // start and running the exit command together. Whichever order their saves
 // take, the record left must be the best of the stacks and the record before.
-//   exit_race <exit_copy.exe> <folder>
-// The folder must exist; the copies run from it. Two layouts: the record
-// beside the executable, and (a folder in the file's place there) in
-// %APPDATA%, which the copies get as <folder>\appdata. Prints one line per layout and number
-// of copies, "race, <layout>, <n> copies: <t> trials, <l> lost the best
-// stack"; exits 1 when a trial lost it or a copy failed.
+//   exit_race <exit_copy.exe> <folder> [<folder spelled another way>]
+// The folder must exist; the copies run from it. The layouts: the record
+// beside the executable; the same with every other copy started through
+// the second spelling of the folder (another drive letter), when given, so
+// that two paths name one record file; and (a folder in the file's place
+// there) in %APPDATA%, which the copies get as <folder>\appdata. Prints one
+// line per layout and number of copies, "race, <layout>, <n> copies: <t>
+// trials, <l> lost the best stack"; exits 1 when a trial lost it or a copy
+// failed.
 #include "platform/win32/windows_api.h"
 
 #include <cstdio>
@@ -39,14 +42,16 @@ std::string Profile(int record) { return "[SAVEDATA]\r\nMaxPlayer=" + std::to_st
 
 // One trial: the copies started, all ready, then let go at once. False when
 // a copy failed.
-bool Trial(const std::string& program, const std::vector<int>& stacks, int trial) {
+bool Trial(const std::vector<std::string>& programs, const std::vector<int>& stacks, int trial) {
   std::string suffix = std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(trial);
   std::string go_name = "Local\\seesaw-race-go-" + suffix, ready_name = "Local\\seesaw-race-ready-" + suffix;
   ::HANDLE go = ::CreateEventA(nullptr, TRUE, FALSE, go_name.c_str());
   ::HANDLE ready = ::CreateSemaphoreA(nullptr, 0, static_cast<LONG>(stacks.size()), ready_name.c_str());
   std::vector<::HANDLE> copies;
   bool ok = true;
-  for (int stack : stacks) {
+  for (size_t copy = 0; copy < stacks.size(); ++copy) {
+    const std::string& program = programs[copy % programs.size()];
+    const int stack = stacks[copy];
     std::string command = "\"" + program + "\" " + std::to_string(stack) + " " + go_name + " " + ready_name;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -88,7 +93,7 @@ bool Trial(const std::string& program, const std::vector<int>& stacks, int trial
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: exit_race <exit_copy.exe> <folder>\n");
+    std::fprintf(stderr, "usage: exit_race <exit_copy.exe> <folder> [<folder spelled another way>]\n");
     return 2;
   }
   const std::string folder = argv[2];
@@ -107,8 +112,16 @@ int main(int argc, char** argv) {
   struct Layout {
     const char* what;
     bool in_appdata;
+    bool two_spellings;
   };
-  for (Layout layout : {Layout{"one folder", false}, Layout{"a folder in the file's place, to %APPDATA%", true}}) {
+  std::vector<Layout> layouts = {{"one folder", false, false}};
+  const std::string second = argc > 3 ? std::string(argv[3]) : std::string();
+  if (!second.empty()) layouts.push_back({"one folder by two spellings", false, true});
+  layouts.push_back({"a folder in the file's place, to %APPDATA%", true, false});
+  for (Layout layout : layouts) {
+    std::vector<std::string> programs = {program};
+    if (layout.two_spellings)
+      programs.push_back(second + (second.ends_with('\\') ? "" : "\\") + "exit_copy.exe");
     if (layout.in_appdata && !(::DeleteFileA(beside.c_str()) && ::CreateDirectoryA(beside.c_str(), nullptr))) {
       std::printf("cannot make a folder of %s\n", beside.c_str());
       return 2;
@@ -128,7 +141,7 @@ int main(int argc, char** argv) {
           stacks.push_back(1 + static_cast<int>(random() % 100));
           best = std::max(best, stacks.back());
         }
-        if (!Trial(program, stacks, trial)) failed = true;
+        if (!Trial(programs, stacks, trial)) failed = true;
         if (RecordIn(stored_in) < best) ++lost;
       }
       std::printf("race, %s, %d copies: %d trials, %d lost the best stack\n", layout.what, race.copies,
