@@ -111,16 +111,22 @@ Rect ShapeChangeBox(const std::optional<std::vector<Rect>>& a, const std::option
 // columns, and one inside a rectangle that came down from above is left out.
 std::vector<Rect> CoverOf(const std::vector<Rect>& shape) {
   std::vector<Rect> cover;
+  // Those that came down into the current band or further, by index: only
+  // they can hold one of its rectangles.
+  std::vector<size_t> reaching;
   size_t below = 0;  // the first rectangle of the band after the current one
   for (size_t i = 0; i < shape.size(); i = below) {
     below = i;
     while (below < shape.size() && shape[below].top == shape[i].top) ++below;
+    std::erase_if(reaching, [&](size_t c) { return cover[c].bottom <= shape[i].top; });
+    const size_t reaching_before = reaching.size();
     for (size_t k = i; k < below; ++k) {
       const Rect& r = shape[k];
-      const bool inside = std::any_of(cover.begin(), cover.end(), [&r](const Rect& c) {
-        return c.top < r.top && c.bottom >= r.bottom && c.left <= r.left && c.right >= r.right;
-      });
-      if (inside) continue;
+      const auto holds_r = [&](size_t c) {
+        return cover[c].bottom >= r.bottom && cover[c].left <= r.left && cover[c].right >= r.right;
+      };
+      const auto from_above = reaching.begin() + static_cast<std::ptrdiff_t>(reaching_before);
+      if (std::any_of(reaching.begin(), from_above, holds_r)) continue;
       Rect down = r;
       for (size_t j = below; j < shape.size() && shape[j].top == down.bottom;) {
         const int32_t top = shape[j].top;
@@ -130,6 +136,7 @@ std::vector<Rect> CoverOf(const std::vector<Rect>& shape) {
         if (!holds) break;
         down.bottom = shape[j - 1].bottom;
       }
+      if (down.bottom > r.bottom) reaching.push_back(cover.size());
       cover.push_back(down);
     }
   }
