@@ -107,9 +107,11 @@ Rect ShapeChangeBox(const std::optional<std::vector<Rect>>& a, const std::option
   return CutRect(box, size);
 }
 
+namespace {
+
 // Each rectangle goes down as far as the bands below hold all of its
 // columns, and one inside a rectangle that came down from above is left out.
-std::vector<Rect> CoverOf(const std::vector<Rect>& shape) {
+std::vector<Rect> RowCover(const std::vector<Rect>& shape) {
   std::vector<Rect> cover;
   // Those that came down into the current band or further, by index: only
   // they can hold one of its rectangles.
@@ -141,6 +143,64 @@ std::vector<Rect> CoverOf(const std::vector<Rect>& shape) {
     }
   }
   return cover;
+}
+
+// Each column's runs of rows, the columns side by side that have the same
+// run joined: a narrow shape whose edges sway row by row (a stack of
+// performers) needs far fewer of these than of bands.
+std::vector<Rect> ColumnCover(const std::vector<Rect>& shape, int32_t left, int32_t right) {
+  struct Run {
+    int32_t top, bottom;
+  };
+  std::vector<std::vector<Run>> columns(static_cast<size_t>(right - left));
+  for (const Rect& r : shape)
+    for (int32_t x = r.left; x < r.right; ++x) {
+      std::vector<Run>& runs = columns[static_cast<size_t>(x - left)];
+      if (!runs.empty() && runs.back().bottom == r.top) {
+        runs.back().bottom = r.bottom;
+      } else {
+        runs.push_back({r.top, r.bottom});
+      }
+    }
+  std::vector<Rect> cover;
+  // The rectangles that reach the column before, one per run there.
+  std::vector<size_t> open, next;
+  for (size_t c = 0; c < columns.size(); ++c) {
+    const int32_t x = left + static_cast<int32_t>(c);
+    next.clear();
+    size_t o = 0;
+    for (const Run& run : columns[c]) {
+      while (o < open.size() && cover[open[o]].top < run.top) ++o;
+      if (o < open.size() && cover[open[o]].top == run.top && cover[open[o]].bottom == run.bottom) {
+        cover[open[o]].right = x + 1;
+        next.push_back(open[o]);
+      } else {
+        next.push_back(cover.size());
+        cover.push_back({x, run.top, x + 1, run.bottom});
+      }
+    }
+    open.swap(next);
+  }
+  return cover;
+}
+
+}  // namespace
+
+// The fewer of two covers: down the bands, or across the columns. The
+// columns are looked at only where the shape is narrow for its bands.
+std::vector<Rect> CoverOf(const std::vector<Rect>& shape) {
+  std::vector<Rect> rows = RowCover(shape);
+  if (shape.empty()) return rows;
+  int32_t left = shape.front().left, right = shape.front().right;
+  int64_t cells = 0;
+  for (const Rect& r : shape) {
+    left = std::min(left, r.left);
+    right = std::max(right, r.right);
+    cells += r.right - r.left;
+  }
+  if (cells > 32 * static_cast<int64_t>(shape.size())) return rows;
+  std::vector<Rect> columns = ColumnCover(shape, left, right);
+  return columns.size() < rows.size() ? columns : rows;
 }
 
 }  // namespace platform::qt

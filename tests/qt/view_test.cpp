@@ -104,6 +104,9 @@ TEST(ShapeCover, HoldsExactlyTheShapesPixelsInNoMoreRectangles) {
   // A column through bands of other widths is one rectangle.
   const std::vector<Rect> body = platform::Region::FromRects(std::vector<Rect>{{2, 0, 4, 10}, {0, 3, 6, 5}}).Rects();
   EXPECT_EQ(platform::qt::CoverOf(body), (std::vector<Rect>{{2, 0, 4, 10}, {0, 3, 6, 5}}));
+  // Edges that sway out of step, row by row: four bands, three columns.
+  const std::vector<Rect> swaying{{1, 0, 4, 1}, {0, 1, 4, 2}, {0, 2, 3, 3}, {1, 3, 3, 4}};
+  EXPECT_EQ(platform::qt::CoverOf(swaying), (std::vector<Rect>{{0, 1, 1, 3}, {1, 0, 3, 4}, {3, 0, 4, 2}}));
 }
 
 // What a new shape shows anew or no longer lies in the box; a shape that
