@@ -30,8 +30,16 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree=;mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
+# Wine keeps its server's folder in TMPDIR and leaves it behind when the
+# server ends: the run's own folder, removed at the end.
+wine_tmp=$(mktemp -d /tmp/seesaw-wine.XXXXXX)
+export TMPDIR="$wine_tmp"
 end_wine() { timeout 30 wineserver -k 2>/dev/null || true; }
-trap end_wine EXIT
+finish() {
+  end_wine
+  rm -rf "$wine_tmp"
+}
+trap finish EXIT
 
 echo "== the file: $(stat -c %s "$windows/seesaw-troupe.exe") bytes"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$windows/CMakeCache.txt")
