@@ -93,10 +93,7 @@ def scenario(session, args):
 
     # The game plays on: a throw tips the seesaw.
     wl.throw(hand, layout)
-    tipped = wl.shapes.pixels(wl.shapes.SEESAW_RIGHT_DOWN, *layout.seesaw)
-    wl.wait_for("the seesaw tipped by a throw afterwards",
-                lambda: all(desk.screenshot("tipped").at(*p) != wl.BACKGROUND for p in tipped
-                            if p[0] > layout.seesaw[0] + 60), 15, interval=0.02)
+    wl.wait_tipped(desk, layout, "the seesaw tipped by a throw afterwards")
     program.check_alive()
 
 

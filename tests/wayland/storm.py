@@ -82,10 +82,7 @@ def scenario(session, args):
     wl.wait_for("the weight back home after the storm",
                 lambda: all(desk.screenshot("weight").at(*p) != wl.BACKGROUND for p in weight), 30)
     wl.throw(hand, layout)
-    tipped = wl.shapes.pixels(wl.shapes.SEESAW_RIGHT_DOWN, *layout.seesaw)
-    wl.wait_for("a throw after the storm tipping the seesaw",
-                lambda: all(desk.screenshot("tipped").at(*p) != wl.BACKGROUND for p in tipped
-                            if p[0] > layout.seesaw[0] + 60), 15, interval=0.02)
+    wl.wait_tipped(desk, layout, "a throw after the storm tipping the seesaw")
     program.check_alive()
 
 

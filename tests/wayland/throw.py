@@ -29,13 +29,6 @@ def performer_colour(image, layout):
     return colours.pop()
 
 
-def check_tipped(desk, layout):
-    tipped = wl.shapes.pixels(wl.shapes.SEESAW_RIGHT_DOWN, *layout.seesaw)
-    wl.wait_for("the seesaw tipped to its right end",
-                lambda: all(desk.screenshot("tipped").at(*p) != wl.BACKGROUND for p in tipped
-                            if p[0] > layout.seesaw[0] + 60), 15, interval=0.02)
-
-
 def check_balloon(desk, hand, rest, body, button, shows, release_at=None):
     hand.move(*body)
     before = wl.wait_scene(desk, rest, "the stack before the press", box=(0, 0, 1280, 800))
@@ -92,7 +85,7 @@ def scenario(session, args):
     wl.wait_scene(desk, wl.at_rest(layout), "the weight home again after its fall")
 
     wl.throw(hand, layout)
-    check_tipped(desk, layout)
+    wl.wait_tipped(desk, layout)
 
     def stacked():
         return wl.find_stacked(desk.screenshot("stack"), layout)

@@ -190,6 +190,13 @@ def throw(hand, layout, height=300):
               (layout.left + game.OVER_THE_RAISED_END + grip[0], layout.ground - height + grip[1]))
 
 
+def wait_tipped(desk, layout, what="the seesaw tipped to its right end"):
+    """Waits for the seesaw's right end to go down (a throw landed)."""
+    tipped = shapes.pixels(shapes.SEESAW_RIGHT_DOWN, *layout.seesaw)
+    wait_for(what, lambda: all(desk.screenshot("tipped").at(*p) != BACKGROUND for p in tipped
+                               if p[0] > layout.seesaw[0] + 60), 15, interval=0.02)
+
+
 def find_stacked(image, layout):
     """Where the first stacked performer stands, found on the ground line
     right of the seesaw and the weight, or None."""
