@@ -75,6 +75,18 @@ TEST(BorderlessView, ShowsTheOutlinesBoxInBlocksCutToTheFormAndTheScreen) {
   }
 }
 
+// Every pixel of width x height in the one set of rectangles is in the other.
+void ExpectSamePixels(const std::vector<Rect>& cover, const std::vector<Rect>& shape, int width, int height) {
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      auto in = [x, y](const std::vector<Rect>& rects) {
+        return std::any_of(rects.begin(), rects.end(),
+                           [x, y](const Rect& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; });
+      };
+      ASSERT_EQ(in(cover), in(shape)) << "pixel " << x << "," << y;
+    }
+}
+
 // Rectangles given to a compositor one by one: a cover of overlapping ones
 // holds exactly the shape's pixels, with fewer rectangles where bands below
 // hold the columns of one above (a performer's body).
@@ -92,21 +104,31 @@ TEST(ShapeCover, HoldsExactlyTheShapesPixelsInNoMoreRectangles) {
     const std::vector<Rect> shape = platform::Region::FromRects(parts).Rects();
     const std::vector<Rect> cover = platform::qt::CoverOf(shape);
     EXPECT_LE(cover.size(), shape.size());
-    for (int y = 0; y < 42; ++y)
-      for (int x = 0; x < 42; ++x) {
-        auto in = [x, y](const std::vector<Rect>& rects) {
-          return std::any_of(rects.begin(), rects.end(),
-                             [x, y](const Rect& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; });
-        };
-        ASSERT_EQ(in(cover), in(shape)) << "pixel " << x << "," << y;
-      }
+    ExpectSamePixels(cover, shape, 42, 42);
   }
   // A column through bands of other widths is one rectangle.
   const std::vector<Rect> body = platform::Region::FromRects(std::vector<Rect>{{2, 0, 4, 10}, {0, 3, 6, 5}}).Rects();
   EXPECT_EQ(platform::qt::CoverOf(body), (std::vector<Rect>{{2, 0, 4, 10}, {0, 3, 6, 5}}));
   // Edges that sway out of step, row by row: four bands, three columns.
-  const std::vector<Rect> swaying{{1, 0, 4, 1}, {0, 1, 4, 2}, {0, 2, 3, 3}, {1, 3, 3, 4}};
-  EXPECT_EQ(platform::qt::CoverOf(swaying), (std::vector<Rect>{{0, 1, 1, 3}, {1, 0, 3, 4}, {3, 0, 4, 2}}));
+  const std::vector<Rect> swaying{{1, 0, 5, 1}, {0, 1, 5, 2}, {0, 2, 4, 3}, {1, 3, 4, 4}};
+  EXPECT_EQ(platform::qt::CoverOf(swaying), (std::vector<Rect>{{0, 1, 1, 3}, {1, 0, 4, 4}, {4, 0, 5, 2}}));
+  // Narrow columns that sway row by row, side by side with gaps between
+  // (a stack of performers): covered across the columns, still exactly.
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + " swaying round " + std::to_string(round));
+    std::vector<Rect> rows;
+    int a = number(0, 4), b = number(12, 16);
+    for (int y = 0; y < 40; ++y) {
+      a = std::clamp(a + number(-1, 1), 0, 6);
+      b = std::clamp(b + number(-1, 1), 10, 18);
+      rows.push_back({a, y, a + number(1, 3), y + 1});
+      if (number(0, 3) > 0) rows.push_back({b, y, b + number(1, 3), y + 1});
+    }
+    const std::vector<Rect> shape = platform::Region::FromRects(rows).Rects();
+    const std::vector<Rect> cover = platform::qt::CoverOf(shape);
+    EXPECT_LE(cover.size(), shape.size());
+    ExpectSamePixels(cover, shape, 24, 40);
+  }
 }
 
 // What a new shape shows anew or no longer lies in the box; a shape that
