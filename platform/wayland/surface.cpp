@@ -422,10 +422,15 @@ bool FormSurface::Commit(const Writer& write) {
 
 namespace {
 
-void SetInputRegion(Display& display, wl_surface* surface, const std::vector<Rect>& shape) {
+wl_region* MakeInputRegion(Display& display, const std::vector<Rect>& shape) {
   wl_region* input = wl_compositor_create_region(display.compositor());
   // Each rectangle costs the compositor a request and a union.
   for (const Rect& r : qt::CoverOf(shape)) wl_region_add(input, r.left, r.top, r.right - r.left, r.bottom - r.top);
+  return input;
+}
+
+void SetInputRegion(Display& display, wl_surface* surface, const std::vector<Rect>& shape) {
+  wl_region* input = MakeInputRegion(display, shape);
   wl_surface_set_input_region(surface, input);
   wl_region_destroy(input);
 }
@@ -449,6 +454,7 @@ void FormSurface::Split(const std::vector<Rect>& shape) {
   const int count = (place_.height() + kInputRows - 1) / kInputRows;
   while (static_cast<int>(strips_.size()) > count) {
     InputStrip& gone = strips_.back();
+    gone.regions.Clear(wl_region_destroy);
     display_.RemovePart(gone.surface);
     wp_viewport_destroy(gone.viewport);
     wl_subsurface_destroy(gone.subsurface);
@@ -483,7 +489,10 @@ void FormSurface::Split(const std::vector<Rect>& shape) {
     if (!resized && part == strip.shape) continue;
     if (resized) wp_viewport_set_destination(strip.viewport, rows.width(), rows.height());
     strip.rows = rows;
-    SetInputRegion(display_, strip.surface, part);
+    wl_region* input = strip.regions.For(
+        part, [this](const std::vector<Rect>& shape) { return MakeInputRegion(display_, shape); },
+        wl_region_destroy);
+    wl_surface_set_input_region(strip.surface, input);
     strip.shape = std::move(part);
     wl_surface_commit(strip.surface);
   }
@@ -491,6 +500,7 @@ void FormSurface::Split(const std::vector<Rect>& shape) {
 
 void FormSurface::DropStrips() {
   for (InputStrip& strip : strips_) {
+    strip.regions.Clear(wl_region_destroy);
     display_.RemovePart(strip.surface);
     wp_viewport_destroy(strip.viewport);
     wl_subsurface_destroy(strip.subsurface);

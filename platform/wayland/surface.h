@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "platform/region_engine.h"
+#include "platform/wayland/kept_regions.h"
 
 struct wl_buffer;
 struct wl_callback;
 struct wl_surface;
+struct wl_region;
 struct wl_output;
 struct wl_subsurface;
 struct xdg_popup;
@@ -206,8 +208,11 @@ class Stage {
 // for every kInputRows rows of the surface: subsurfaces of the form's
 // surface, each one transparent pixel stretched over its rows (a
 // viewport), whose input regions hold what of the shape lies in them. A
-// strip whose part of the shape stays the same is not sent again. The
-// pointer on a strip counts as on the form's own surface (Display::AddPart).
+// strip whose part of the shape stays the same is not sent again, and one
+// whose part comes back to what it was before sets the region it made then
+// (KeptRegions): the swaying stack's performers lean one of three ways, so
+// the few of them in a strip's rows come back to a few poses. The pointer
+// on a strip counts as on the form's own surface (Display::AddPart).
 class FormSurface {
  public:
   explicit FormSurface(Stage& stage, Display& display);
@@ -239,7 +244,10 @@ class FormSurface {
   // A shape of more rectangles than this takes the pointer through strips
   // of this many rows.
   static constexpr size_t kRectsAlone = 64;
-  static constexpr int kInputRows = 64;
+  static constexpr int kInputRows = 32;
+  // The input regions each strip keeps in the compositor: enough for the
+  // three leans of the three performers a strip's rows reach.
+  static constexpr size_t kKeptRegions = 32;
 
  private:
   struct InputStrip {
@@ -248,6 +256,7 @@ class FormSurface {
     wp_viewport* viewport = nullptr;
     QRect rows;               // of the form's surface
     std::vector<Rect> shape;  // what it was given, in its own pixels
+    KeptRegions<wl_region*> regions{kKeptRegions};
   };
   // Gives the compositor the shape as the surface's input region, or the
   // strips' (SetShape).

@@ -1,0 +1,144 @@
+#!/usr/bin/python3
+"""The swaying stack of a hundred takes the pointer only on its performers,
+on the Wayland backend: a window of the test's own lies under the whole
+stack; clicks beside the performers, close to them, at every height, reach
+that window where they were made, sway after sway, and clicks on the
+performers' bodies do not. The stack's outline changes at every sway and
+takes the pointer through strips of rows that set again the regions they
+had before; the points are chosen so that they are outside (or inside)
+every lean a performer can take, and then, where the lean decides, as the
+screen shows the pose at the click."""
+
+import random
+import time
+
+import wl
+from wl import check
+
+USABLE = (0, 0, 1280, 800)
+LEANS = (-3, -2, -1)  # pixels to the left, at each sway
+COUNT = 100
+
+
+def performers(ground):
+    """Where the full stack's performers stand without a lean (as the
+    program that starts with a full stack puts them)."""
+    return [(600 + i % 3, ground - 27 - 23 * i) for i in range(COUNT)]
+
+
+def window_left_below(point):
+    """Where the pointer, shown again by a press, and the balloon above it
+    are not drawn: the rows from the point's down, left of it."""
+    x, y = point
+    return [(i, j) for j in range(y, y + 9) for i in range(x - 20, x - 3)]
+
+
+def told_apart(point, stands, shape):
+    """Whether the pixels left below the point show which way the performer
+    standing at `stands` leans."""
+    seen = set(window_left_below(point))
+    looks = {frozenset(wl.shapes.pixels(shape, stands[0] + d, stands[1]) & seen) for d in LEANS}
+    return len(looks) == len(LEANS)
+
+
+def add_arguments(parser):
+    wl.add_arguments(parser)
+    parser.add_argument("--fullstack", required=True, help="the game with its stack already full")
+
+
+def scenario(session, args):
+    desk, hand = wl.start(session, args)
+    width, height = desk.size
+    stood = performers(USABLE[3])
+    shape = wl.shapes.PERFORMER_STACKED
+    each_lean = [set.union(*(wl.shapes.pixels(shape, x + d, y) for d in LEANS)) for x, y in stood]
+    always = [set.intersection(*(wl.shapes.pixels(shape, x + d, y) for d in LEANS)) for x, y in stood]
+    may_cover = set.union(*each_lean)
+    on_screen = [(x, y) for p in always for x, y in p if 0 <= y < height]
+    # Beside the performers: outside every lean of every one, at most two
+    # pixels from one of them, in the rows they stand in.
+    near = {(x + dx, y) for x, y in may_cover for dx in (-2, -1, 1, 2) if 0 <= y < height}
+    beside = sorted(near - may_cover)
+    check(len(beside) > 1000 and len(on_screen) > 1000, f"{len(beside)} points beside, {len(on_screen)} on bodies")
+
+    x0 = min(x for x, _ in beside) - 10
+    x1 = max(x for x, _ in beside) + 10
+    hand.window(x0, 0, x1 - x0, height, (0xFF, 0xE0, 0x40))
+    env = {k: v for k, v in desk.env().items() if k in ("WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SWAYSOCK")}
+    env["SEESAW_BACKEND"] = ""
+    program = session.start_program(env, path=args.fullstack)
+
+    # The stack shown: its lowest performer's body over the window.
+    low = sorted(always[0])
+    wl.wait_for("the full stack shown", lambda: all(desk.screenshot("stack").at(*p) != (0xFF, 0xE0, 0x40)
+                                                    for p in low[:20]), 20, interval=0.1)
+    pick = random.Random(7)
+    # Every height: the points taken in turn from bands of rows, top to bottom.
+    rows = sorted({y for _, y in beside})
+    bands = [rows[i::8] for i in range(8)]
+    for k in range(40):
+        band = bands[k % len(bands)]
+        y = pick.choice(band)
+        point = pick.choice([p for p in beside if p[1] == y])
+        before = len(hand.presses)
+        hand.click(*point)
+        wl.wait_for(f"the click beside the stack at {point} to reach the window below",
+                    lambda: len(hand.presses) > before, 5)
+        check(hand.presses[-1][:2] == point, f"the window below was pressed at {hand.presses[-1]}, not at {point}")
+
+    # Where a performer reaches in one lean and not in another: the pointer
+    # is taken there as the pose on the screen has it. A press counts when
+    # what shows the performer's lean looks the same just before the move
+    # to it and just after it, so that no sway came between.
+    window_colour = (0xFF, 0xE0, 0x40)
+    # Points only one performer may reach, whose lean shows beside them.
+    leaning = sorted(p for i, (x, y) in enumerate(stood) if 0 <= y < height
+                     for p in each_lean[i] - always[i]
+                     if 0 <= p[1] < height - 9 and told_apart(p, (x, y), shape)
+                     and not any(p in each_lean[j] for j in (i - 1, i + 1) if 0 <= j < COUNT))
+    check(len(leaning) > 100, f"{len(leaning)} points where the lean decides")
+    counted = {True: 0, False: 0}
+    for attempt in range(300):
+        if min(counted.values()) >= 8:
+            break
+        point = pick.choice(leaning)
+        hand.move(*point)
+        time.sleep(0.2)  # the pointer hidden, not drawn over the point
+        first = desk.screenshot("pose")
+        # The compositor finds what is under the pointer when it moves: the
+        # press goes where the last move found, in the pose of then.
+        hand.move(point[0], point[1] + 3)
+        hand.move(*point)
+        before = len(hand.presses)
+        hand.press(1)
+        hand.release(1)
+        then = desk.screenshot("pose-after")
+        if any(first.at(*p) != then.at(*p) for p in window_left_below(point)):
+            continue  # a sway came between
+        outside = first.at(*point) == window_colour
+        if outside:
+            wl.wait_for(f"the click at {point}, beside the performer there, to reach the window below",
+                        lambda: len(hand.presses) > before, 5)
+            check(hand.presses[-1][:2] == point, f"the window below was pressed at {hand.presses[-1]}, not {point}")
+        else:
+            time.sleep(0.4)  # the balloon shown and hidden
+            check(len(hand.presses) == before, f"the click at {point}, on the performer there, went through the stack")
+        counted[outside] += 1
+    check(min(counted.values()) >= 8, f"too few clicks without a sway between them: {counted} of {attempt + 1}")
+
+    # On the bodies: nothing reaches the window (the stack shows its balloon
+    # while the button is held, and hides it at the release).
+    before = len(hand.presses)
+    for k in range(24):
+        point = pick.choice(on_screen)
+        hand.click(*point)
+        time.sleep(0.15)
+    time.sleep(0.5)
+    hand.command("move", 0, 0)
+    check(len(hand.presses) == before,
+          f"{len(hand.presses) - before} clicks on the performers went through the stack: {hand.presses[before:]}")
+    program.check_alive()
+
+
+if __name__ == "__main__":
+    wl.e2e.run(scenario, add_arguments)
