@@ -120,6 +120,11 @@ TEST(KeptRegions, ShapesFarOutAreMadeEachTimeAndDroppedAfter) {
   EXPECT_EQ(wl.Ask(kept, edge), e);
   wl.Clear(kept);
   EXPECT_TRUE(wl.alive.empty());
+  // After a clear the next far one drops nothing that went with it.
+  wl.Ask(kept, wide);
+  wl.Ask(kept, wide);
+  wl.Clear(kept);
+  EXPECT_TRUE(wl.alive.empty());
 }
 
 TEST(KeptRegions, ACapacityOfNoneKeepsOne) {
