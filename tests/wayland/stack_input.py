@@ -146,12 +146,13 @@ def scenario(session, args):
         time.sleep(0.4)
         if len(hand.presses) != before:
             wrong.append((point, "on the body"))
-    # One or two may go the other way (seen so far at one point, at one sway
-    # of the game's sequence, and once on a foot, before the regions were
-    # kept as well). A strip that set a region of another pose gets a
-    # quarter and more of the lean-decided ones wrong.
+    # A few may go the other way: sway was seen to test the pointer against
+    # a strip's region of two sways before, at one moment of the game's
+    # sequence, before the regions were kept as well. A strip that set a
+    # region of another pose gets a quarter and more of the lean-decided
+    # ones wrong (8 to 10 here).
     print(f"lean-decided clicks: {counted}, wrong: {wrong}", flush=True)
-    check(len(wrong) <= 2, f"{len(wrong)} clicks went the wrong way: {wrong}")
+    check(len(wrong) <= 3, f"{len(wrong)} clicks went the wrong way: {wrong}")
     program.check_alive()
 
 
