@@ -19,6 +19,7 @@ USABLE = (0, 0, 1280, 800)
 LEANS = (-3, -2, -1)  # pixels to the left, at each sway
 COUNT = 100
 SWAY_SECONDS = 0.12  # every fourth tick of 30 ms
+WINDOW_COLOUR = (0xFF, 0xE0, 0x40)  # of the test's own window under the stack
 
 
 def performers(ground):
@@ -49,7 +50,7 @@ def add_arguments(parser):
 
 def scenario(session, args):
     desk, hand = wl.start(session, args)
-    width, height = desk.size
+    height = desk.size[1]
     stood = performers(USABLE[3])
     shape = wl.shapes.PERFORMER_STACKED
     each_lean = [set.union(*(wl.shapes.pixels(shape, x + d, y) for d in LEANS)) for x, y in stood]
@@ -64,14 +65,12 @@ def scenario(session, args):
 
     x0 = min(x for x, _ in beside) - 10
     x1 = max(x for x, _ in beside) + 10
-    hand.window(x0, 0, x1 - x0, height, (0xFF, 0xE0, 0x40))
-    env = {k: v for k, v in desk.env().items() if k in ("WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SWAYSOCK")}
-    env["SEESAW_BACKEND"] = ""
-    program = session.start_program(env, path=args.fullstack)
+    hand.window(x0, 0, x1 - x0, height, WINDOW_COLOUR)
+    program = wl.start_program(session, desk, path=args.fullstack)
 
     # The stack shown: its lowest performer's body over the window.
     low = sorted(always[0])
-    wl.wait_for("the full stack shown", lambda: all(desk.screenshot("stack").at(*p) != (0xFF, 0xE0, 0x40)
+    wl.wait_for("the full stack shown", lambda: all(desk.screenshot("stack").at(*p) != WINDOW_COLOUR
                                                     for p in low[:20]), 20, interval=0.1)
     pick = random.Random(7)
     # Every height: the points taken in turn from bands of rows, top to bottom.
@@ -91,7 +90,6 @@ def scenario(session, args):
     # is taken there as the pose on the screen has it. A press counts when
     # what shows the performer's lean looks the same just before the move
     # to it and just after it, so that no sway came between.
-    window_colour = (0xFF, 0xE0, 0x40)
     # Points only one performer may reach, whose lean shows beside them.
     leaning = sorted(p for i, (x, y) in enumerate(stood) if 0 <= y < height
                      for p in each_lean[i] - always[i]
@@ -122,7 +120,7 @@ def scenario(session, args):
             continue
         if any(first.at(*p) != then.at(*p) for p in window_left_below(point)):
             continue
-        outside = first.at(*point) == window_colour
+        outside = first.at(*point) == WINDOW_COLOUR
         if outside:
             try:
                 wl.wait_for("the press", lambda: len(hand.presses) > before, 1)

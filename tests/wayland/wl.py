@@ -107,12 +107,13 @@ def start(session, args, panel=None, scale=1, outputs=1):
     return desk, hand
 
 
-def start_program(session, desk, record=None):
-    """The program on the desk, which it plays on through the layer shell:
-    the session is a Wayland one (XWayland is there too)."""
+def start_program(session, desk, record=None, path=None):
+    """The program (or the one at `path`) on the desk, which it plays on
+    through the layer shell: the session is a Wayland one (XWayland is
+    there too)."""
     env = {k: v for k, v in desk.env().items() if k in ("WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SWAYSOCK")}
     env["SEESAW_BACKEND"] = ""  # chosen by the session, as for a user
-    return session.start_program(env, record)
+    return session.start_program(env, record, path)
 
 
 # ----------------------------------------------------------------- scenes
