@@ -63,6 +63,17 @@ def scenario(session, args):
     beside = sorted(near - may_cover)
     check(len(beside) > 1000 and len(on_screen) > 1000, f"{len(beside)} points beside, {len(on_screen)} on bodies")
 
+    # The hand lands on the row it is sent to, also where the compositor's
+    # scaling of it comes out a hair short (205 / 800 * 800 < 205): a
+    # window one row high there takes the press, left of where the stack
+    # will stand.
+    for y in (29, 205, 452):
+        hand.window(40, y, 20, 1, WINDOW_COLOUR)
+        before = len(hand.presses)
+        hand.click(50, y)
+        wl.wait_for(f"the press on the row {y}", lambda: len(hand.presses) > before, 5)
+        check(hand.presses[-1][:2] == (50, y), f"the window on the row {y} was pressed at {hand.presses[-1]}")
+
     x0 = min(x for x, _ in beside) - 10
     x1 = max(x for x, _ in beside) + 10
     hand.window(x0, 0, x1 - x0, height, WINDOW_COLOUR)
@@ -144,13 +155,8 @@ def scenario(session, args):
         time.sleep(0.4)
         if len(hand.presses) != before:
             wrong.append((point, "on the body"))
-    # A few may go the other way: sway was seen to test the pointer against
-    # a strip's region of two sways before, at one moment of the game's
-    # sequence, before the regions were kept as well. A strip that set a
-    # region of another pose gets a quarter and more of the lean-decided
-    # ones wrong (8 to 10 here).
     print(f"lean-decided clicks: {counted}, wrong: {wrong}", flush=True)
-    check(len(wrong) <= 3, f"{len(wrong)} clicks went the wrong way: {wrong}")
+    check(not wrong, f"{len(wrong)} clicks went the wrong way: {wrong}")
     program.check_alive()
 
 

@@ -22,6 +22,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +62,9 @@ Globals g;
 std::vector<std::unique_ptr<OwnWindow>> windows;
 OwnWindow* pointer_on = nullptr;
 double pointer_x = 0, pointer_y = 0;
+
+// Pixels in 1024ths, as the pointer's moves give them.
+uint32_t Fine(int pixels) { return static_cast<uint32_t>(std::max(0, pixels)) * 1024u; }
 
 uint32_t Now() {
   timespec t{};
@@ -236,9 +240,13 @@ int main(int argc, char** argv) {
       if (command == "move") {
         int x = 0, y = 0;
         line >> x >> y;
-        zwlr_virtual_pointer_v1_motion_absolute(pointer, Now(), static_cast<uint32_t>(x), static_cast<uint32_t>(y),
-                                                static_cast<uint32_t>(extent_width),
-                                                static_cast<uint32_t>(extent_height));
+        // The compositor works out x / extent * its width: for a pixel
+        // given as it is that can come out a hair below it (205 / 800 * 800
+        // is 204.99999999999997), and the pointer would test the row above.
+        // A 1024th of a pixel past the pixel's corner keeps it in the pixel
+        // and is less than a client's coordinates can tell (a 256th).
+        zwlr_virtual_pointer_v1_motion_absolute(pointer, Now(), Fine(x) + 1, Fine(y) + 1, Fine(extent_width),
+                                                Fine(extent_height));
         zwlr_virtual_pointer_v1_frame(pointer);
       } else if (command == "press" || command == "release") {
         int b = 1;
