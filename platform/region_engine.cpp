@@ -284,7 +284,11 @@ bool FitsInt32(int64_t v) {
 }  // namespace
 
 Region::Region(const Rect& r) {
-  if (!IsEmptyRect(r)) rects_.push_back(r);
+  if (!IsEmptyRect(r)) {
+    rects_.push_back(r);
+    box_ = r;
+  }
+  box_known_ = true;
 }
 
 Region Region::FromRects(std::span<const Rect> rects) {
@@ -315,13 +319,18 @@ const std::vector<Rect>& Region::Rects() const {
 }
 
 Rect Region::Box() const {
+  if (box_known_) return box_;
   const std::span<const Rect> list = List();
-  if (list.empty()) return {};
-  Rect box{list.front().left, list.front().top, list.front().right, list.back().bottom};
-  for (const Rect& r : list) {
-    box.left = std::min(box.left, r.left);
-    box.right = std::max(box.right, r.right);
+  Rect box{};
+  if (!list.empty()) {
+    box = {list.front().left, list.front().top, list.front().right, list.back().bottom};
+    for (const Rect& r : list) {
+      box.left = std::min(box.left, r.left);
+      box.right = std::max(box.right, r.right);
+    }
   }
+  box_ = box;
+  box_known_ = true;
   return box;
 }
 
@@ -351,6 +360,7 @@ bool Region::Offset(int32_t dx, int32_t dy) {
     r.top += dy;
     r.bottom += dy;
   }
+  box_ = {box.left + dx, box.top + dy, box.right + dx, box.bottom + dy};
   return true;
 }
 
@@ -393,9 +403,17 @@ void Region::Unite(const Region& other) {
        add.front().bottom >= list.back().bottom && Encloses(add.front(), Box()))) {
     rects_.assign(add.begin(), add.end());
     room_ = 0;
+    box_ = other.box_;
+    box_known_ = other.box_known_;
     return;
   }
   if (list.size() == 1 && Encloses(list.front(), other.Box())) return;
+  // A union's box is the box of both boxes.
+  if (box_known_) {
+    const Rect b = other.Box();
+    box_ = {std::min(box_.left, b.left), std::min(box_.top, b.top), std::max(box_.right, b.right),
+            std::max(box_.bottom, b.bottom)};
+  }
 
   // The bands that the other's rows reach, widened by one band up and one
   // down (when there are such): those lie wholly above or below it and come
