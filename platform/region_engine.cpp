@@ -156,6 +156,32 @@ size_t FirstBelow(std::span<const Rect> rects, size_t from, int32_t y) {
       rects.begin());
 }
 
+// The first of the rectangles [lo, hi) for which `before` is false, where it
+// is true for all before that one and false for all after: found by steps
+// doubling from lo or from hi, then halving, so that a point near that end
+// costs steps as few as its distance from it.
+template <typename Before>
+size_t PartitionPoint(std::span<const Rect> rects, size_t lo, size_t hi, bool from_lo,
+                      Before before) {
+  size_t step = 1;
+  if (from_lo) {
+    while (lo + step <= hi && before(rects[lo + step - 1])) {
+      lo += step;
+      step *= 2;
+    }
+    hi = std::min(hi, lo + step - 1);
+  } else {
+    while (hi >= lo + step && !before(rects[hi - step])) {
+      hi -= step;
+      step *= 2;
+    }
+    lo = hi >= lo + step ? hi - step + 1 : lo;
+  }
+  return static_cast<size_t>(std::partition_point(rects.begin() + static_cast<ptrdiff_t>(lo),
+                                                  rects.begin() + static_cast<ptrdiff_t>(hi), before) -
+                             rects.begin());
+}
+
 // One operand's place in the band walk: its current band, [begin, end).
 struct Cursor {
   explicit Cursor(std::span<const Rect> list) : rects(list), end(BandEnd(list, 0)) {}
@@ -419,17 +445,19 @@ void Region::Unite(const Region& other) {
   // down (when there are such): those lie wholly above or below it and come
   // out of the union unchanged, so the union of this stretch with the other
   // joins the bands before and after it exactly as they were joined before.
+  // Looked for from the end of the list nearer to the other's rows.
   const int32_t top = add.front().top, bottom = add.back().bottom;
-  const auto index = [&list](auto at) { return static_cast<size_t>(at - list.begin()); };
-  size_t begin = index(std::partition_point(list.begin(), list.end(),
-                                            [top](const Rect& r) { return r.bottom <= top; }));
+  const bool near_top =
+      int64_t{top} - list.front().top <= int64_t{list.back().bottom} - bottom;
+  size_t begin = PartitionPoint(list, 0, list.size(), near_top,
+                                [top](const Rect& r) { return r.bottom <= top; });
   if (begin > 0) {
     const int32_t band_top = list[begin - 1].top;
-    begin = index(std::partition_point(list.begin(), list.begin() + static_cast<ptrdiff_t>(begin),
-                                       [band_top](const Rect& r) { return r.top < band_top; }));
+    begin = PartitionPoint(list, 0, begin, false,
+                           [band_top](const Rect& r) { return r.top < band_top; });
   }
-  size_t end = index(std::partition_point(list.begin(), list.end(),
-                                          [bottom](const Rect& r) { return r.top < bottom; }));
+  size_t end = PartitionPoint(list, begin, list.size(), near_top,
+                              [bottom](const Rect& r) { return r.top < bottom; });
   end = BandEnd(list, end);
   Splice(begin, end, Combine(list.subspan(begin, end - begin), add, Operation::kUnion));
   assert(IsCanonical());
