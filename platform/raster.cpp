@@ -43,18 +43,24 @@ const uint32_t* Raster::Data() const {
   return pixels_.data();
 }
 
-void Raster::Store(const Rect& wanted) const {
+void Raster::Store(const Rect& wanted, bool overwritten) const {
   Rect box = CutRect(wanted, Whole());
   if (IsEmptyRect(box) || (!IsEmptyRect(stored_) && Encloses(stored_, box))) return;
   if (IsEmptyRect(stored_)) {
     stored_ = box;
-    pixels_.assign(Area(stored_), background_);  // keeps the memory it had
+    // Either way the memory it had is kept.
+    if (overwritten) {
+      pixels_.clear();
+      pixels_.resize(Area(stored_));
+    } else {
+      pixels_.assign(Area(stored_), background_);
+    }
     return;
   }
   Rect grown{std::min(stored_.left, box.left), std::min(stored_.top, box.top),
              std::max(stored_.right, box.right), std::max(stored_.bottom, box.bottom)};
   grown = CutRect(Blocks(grown), Whole());
-  std::vector<uint32_t> pixels(Area(grown), background_);
+  decltype(pixels_) pixels(Area(grown), background_);
   const size_t old_width = static_cast<size_t>(stored_.right - stored_.left);
   const size_t new_width = static_cast<size_t>(grown.right - grown.left);
   for (int y = stored_.top; y < stored_.bottom; ++y)
@@ -216,7 +222,8 @@ void Raster::Copy(const Raster& src, int sx, int sy, int w, int h, int dx, int d
   for (const Rect& p : parts)
     box = {std::min(box.left, p.left), std::min(box.top, p.top), std::max(box.right, p.right),
            std::max(box.bottom, p.bottom)};
-  Store(box);
+  // Without a clip the one part is the box, and every pixel of it is copied.
+  Store(box, clip == nullptr);
   for (const Rect& part : parts)
     for (int y = part.top; y < part.bottom; ++y)
       source->ReadRow(y + offset_y, part.left + offset_x, part.right + offset_x,
