@@ -97,6 +97,9 @@ class Raster {
   }
   // Pixels x0 to x1 (exclusive, inside the raster) of row y, to `out`.
   void ReadRow(int y, int x0, int x1, uint32_t* out) const;
+  // The pixels of `block` (inside the raster), row by row, `stride` apart
+  // in `out`.
+  void ReadBlock(const Rect& block, uint32_t* out, size_t stride) const;
   // Fills what of `parts` (not overlapping) lies in `box`, which lies in the
   // raster and holds every part's pixels that lie in the raster.
   void FillParts(const Rect& box, std::span<const Rect> parts, uint32_t pixel);
