@@ -140,7 +140,7 @@ class BlockRegions {
   Region Of(const unsigned char* rects, size_t count) {
     const size_t bytes = count * sizeof(Rect);
     for (Entry& entry : entries_) {
-      if (entry.used && entry.given.size() == count &&
+      if (entry.given.size() == count &&
           (count == 0 || std::memcmp(entry.given.data(), rects, bytes) == 0))
         return entry.region;
     }
@@ -152,15 +152,14 @@ class BlockRegions {
     entry.region = Region::FromRects(given);
     entry.region.Box();  // worked out now, so that every copy has it
     entry.given = std::move(given);
-    entry.used = true;
     return entry.region;
   }
 
  private:
   // Shapes are small; a large block is made afresh every time.
   static constexpr size_t kLargestKept = 256;
+  // An entry not taken yet holds the block of no rectangles, rightly.
   struct Entry {
-    bool used = false;
     std::vector<Rect> given;
     Region region;
   };
