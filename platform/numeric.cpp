@@ -11,6 +11,11 @@ namespace {
 
 // Halves to even, then clamped to [lo, hi].
 int64_t RoundClamped(double v, int64_t lo, int64_t hi) {
+  // Most values are whole numbers already (twips, pixels): one conversion.
+  if (v >= static_cast<double>(lo) && v <= static_cast<double>(hi)) {
+    const auto whole = static_cast<int64_t>(v);
+    if (static_cast<double>(whole) == v) return whole;
+  }
   if (std::isnan(v)) return 0;
   if (v <= static_cast<double>(lo)) return lo;
   if (v >= static_cast<double>(hi)) return hi;
@@ -68,13 +73,13 @@ int16_t Round16(double v) {
 }
 
 int32_t IntDiv(double a, double b) {
-  int64_t num = Round(a);
-  int64_t den = Round(b);
+  const int32_t num = Round(a);
+  const int32_t den = Round(b);
   if (den == 0) return 0;
-  // int64 keeps INT32_MIN / -1 from overflowing; the quotient is clamped back.
-  int64_t q = num / den;
-  if (q > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(q);
+  // INT32_MIN / -1 is the one quotient beyond the range: it is clamped. Every
+  // other one is a 32-bit division, much cheaper than a 64-bit one.
+  if (den == -1) return num == std::numeric_limits<int32_t>::min() ? std::numeric_limits<int32_t>::max() : -num;
+  return num / den;
 }
 
 int32_t Floor(double v) {

@@ -43,18 +43,24 @@ const uint32_t* Raster::Data() const {
   return pixels_.data();
 }
 
-void Raster::Store(const Rect& wanted) const {
+void Raster::Store(const Rect& wanted, bool overwritten) const {
   Rect box = CutRect(wanted, Whole());
   if (IsEmptyRect(box) || (!IsEmptyRect(stored_) && Encloses(stored_, box))) return;
   if (IsEmptyRect(stored_)) {
     stored_ = box;
-    pixels_.assign(Area(stored_), background_);  // keeps the memory it had
+    // Either way the memory it had is kept.
+    if (overwritten) {
+      pixels_.clear();
+      pixels_.resize(Area(stored_));
+    } else {
+      pixels_.assign(Area(stored_), background_);
+    }
     return;
   }
   Rect grown{std::min(stored_.left, box.left), std::min(stored_.top, box.top),
              std::max(stored_.right, box.right), std::max(stored_.bottom, box.bottom)};
   grown = CutRect(Blocks(grown), Whole());
-  std::vector<uint32_t> pixels(Area(grown), background_);
+  decltype(pixels_) pixels(Area(grown), background_);
   const size_t old_width = static_cast<size_t>(stored_.right - stored_.left);
   const size_t new_width = static_cast<size_t>(grown.right - grown.left);
   for (int y = stored_.top; y < stored_.bottom; ++y)
@@ -73,6 +79,22 @@ void Raster::ReadRow(int y, int x0, int x1, uint32_t* out) const {
   out = std::fill_n(out, inner0 - x0, background_);
   out = std::copy_n(&pixels_[Index(inner0, y)], inner1 - inner0, out);
   std::fill_n(out, x1 - inner1, background_);
+}
+
+void Raster::ReadBlock(const Rect& block, uint32_t* out, size_t stride) const {
+  const int width = block.right - block.left;
+  // The columns kept one by one are the same in every row.
+  const int inner0 = std::clamp(stored_.left, block.left, block.right);
+  const int inner1 = std::clamp(stored_.right, block.left, block.right);
+  for (int y = block.top; y < block.bottom; ++y, out += stride) {
+    if (y < stored_.top || y >= stored_.bottom || inner0 == inner1) {
+      std::fill_n(out, width, background_);
+      continue;
+    }
+    std::fill_n(out, inner0 - block.left, background_);
+    std::copy_n(&pixels_[Index(inner0, y)], inner1 - inner0, out + (inner0 - block.left));
+    std::fill_n(out + (inner1 - block.left), block.right - inner1, background_);
+  }
 }
 
 uint32_t Raster::At(int x, int y) const {
@@ -216,11 +238,13 @@ void Raster::Copy(const Raster& src, int sx, int sy, int w, int h, int dx, int d
   for (const Rect& p : parts)
     box = {std::min(box.left, p.left), std::min(box.top, p.top), std::max(box.right, p.right),
            std::max(box.bottom, p.bottom)};
-  Store(box);
+  // Without a clip the one part is the box, and every pixel of it is copied.
+  Store(box, clip == nullptr);
+  const size_t stride = static_cast<size_t>(stored_.right - stored_.left);
   for (const Rect& part : parts)
-    for (int y = part.top; y < part.bottom; ++y)
-      source->ReadRow(y + offset_y, part.left + offset_x, part.right + offset_x,
-                      &pixels_[Index(part.left, y)]);
+    source->ReadBlock({part.left + offset_x, part.top + offset_y, part.right + offset_x,
+                       part.bottom + offset_y},
+                      &pixels_[Index(part.left, part.top)], stride);
 }
 
 void Raster::Line(int x1, int y1, int x2, int y2, uint32_t pixel, const Region* clip) {

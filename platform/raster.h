@@ -11,7 +11,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/regions.h"
@@ -85,7 +87,9 @@ class Raster {
  private:
   // Keeps the pixels of `box` (cut to the raster) one by one, and maybe a
   // little more. Data() const grows the box too: hence const and mutable.
-  void Store(const Rect& box) const;
+  // `overwritten`: the caller writes every pixel of the box next, so a
+  // raster that kept none need not fill it first.
+  void Store(const Rect& box, bool overwritten = false) const;
   // Index in pixels_ of (x, y), inside the stored box.
   size_t Index(int x, int y) const {
     return static_cast<size_t>(y - stored_.top) * static_cast<size_t>(stored_.right - stored_.left) +
@@ -93,6 +97,9 @@ class Raster {
   }
   // Pixels x0 to x1 (exclusive, inside the raster) of row y, to `out`.
   void ReadRow(int y, int x0, int x1, uint32_t* out) const;
+  // The pixels of `block` (inside the raster), row by row, `stride` apart
+  // in `out`.
+  void ReadBlock(const Rect& block, uint32_t* out, size_t stride) const;
   // Fills what of `parts` (not overlapping) lies in `box`, which lies in the
   // raster and holds every part's pixels that lie in the raster.
   void FillParts(const Rect& box, std::span<const Rect> parts, uint32_t pixel);
@@ -100,7 +107,24 @@ class Raster {
   int width_ = 0, height_ = 0;
   uint32_t background_ = 0xFF000000u;
   mutable Rect stored_;
-  mutable std::vector<uint32_t> pixels_;
+  // Pixels that a resize adds are left as they come, not zeroed: every one
+  // is written before it is read (Store).
+  template <typename T>
+  struct Uninitialised : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+      using other = Uninitialised<U>;
+    };
+    template <typename U>
+    void construct(U* p) noexcept {
+      ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  };
+  mutable std::vector<uint32_t, Uninitialised<uint32_t>> pixels_;
 };
 
 }  // namespace platform

@@ -156,6 +156,32 @@ size_t FirstBelow(std::span<const Rect> rects, size_t from, int32_t y) {
       rects.begin());
 }
 
+// The first of the rectangles [lo, hi) for which `before` is false, where it
+// is true for all before that one and false for all after: found by steps
+// doubling from lo or from hi, then halving, so that a point near that end
+// costs steps as few as its distance from it.
+template <typename Before>
+size_t PartitionPoint(std::span<const Rect> rects, size_t lo, size_t hi, bool from_lo,
+                      Before before) {
+  size_t step = 1;
+  if (from_lo) {
+    while (lo + step <= hi && before(rects[lo + step - 1])) {
+      lo += step;
+      step *= 2;
+    }
+    hi = std::min(hi, lo + step - 1);
+  } else {
+    while (hi >= lo + step && !before(rects[hi - step])) {
+      hi -= step;
+      step *= 2;
+    }
+    lo = hi >= lo + step ? hi - step + 1 : lo;
+  }
+  return static_cast<size_t>(std::partition_point(rects.begin() + static_cast<ptrdiff_t>(lo),
+                                                  rects.begin() + static_cast<ptrdiff_t>(hi), before) -
+                             rects.begin());
+}
+
 // One operand's place in the band walk: its current band, [begin, end).
 struct Cursor {
   explicit Cursor(std::span<const Rect> list) : rects(list), end(BandEnd(list, 0)) {}
@@ -284,7 +310,11 @@ bool FitsInt32(int64_t v) {
 }  // namespace
 
 Region::Region(const Rect& r) {
-  if (!IsEmptyRect(r)) rects_.push_back(r);
+  if (!IsEmptyRect(r)) {
+    rects_.push_back(r);
+    box_ = r;
+  }
+  box_known_ = true;
 }
 
 Region Region::FromRects(std::span<const Rect> rects) {
@@ -315,13 +345,18 @@ const std::vector<Rect>& Region::Rects() const {
 }
 
 Rect Region::Box() const {
+  if (box_known_) return box_;
   const std::span<const Rect> list = List();
-  if (list.empty()) return {};
-  Rect box{list.front().left, list.front().top, list.front().right, list.back().bottom};
-  for (const Rect& r : list) {
-    box.left = std::min(box.left, r.left);
-    box.right = std::max(box.right, r.right);
+  Rect box{};
+  if (!list.empty()) {
+    box = {list.front().left, list.front().top, list.front().right, list.back().bottom};
+    for (const Rect& r : list) {
+      box.left = std::min(box.left, r.left);
+      box.right = std::max(box.right, r.right);
+    }
   }
+  box_ = box;
+  box_known_ = true;
   return box;
 }
 
@@ -351,6 +386,7 @@ bool Region::Offset(int32_t dx, int32_t dy) {
     r.top += dy;
     r.bottom += dy;
   }
+  box_ = {box.left + dx, box.top + dy, box.right + dx, box.bottom + dy};
   return true;
 }
 
@@ -393,25 +429,35 @@ void Region::Unite(const Region& other) {
        add.front().bottom >= list.back().bottom && Encloses(add.front(), Box()))) {
     rects_.assign(add.begin(), add.end());
     room_ = 0;
+    box_ = other.box_;
+    box_known_ = other.box_known_;
     return;
   }
   if (list.size() == 1 && Encloses(list.front(), other.Box())) return;
+  // A union's box is the box of both boxes.
+  if (box_known_) {
+    const Rect b = other.Box();
+    box_ = {std::min(box_.left, b.left), std::min(box_.top, b.top), std::max(box_.right, b.right),
+            std::max(box_.bottom, b.bottom)};
+  }
 
   // The bands that the other's rows reach, widened by one band up and one
   // down (when there are such): those lie wholly above or below it and come
   // out of the union unchanged, so the union of this stretch with the other
   // joins the bands before and after it exactly as they were joined before.
+  // Looked for from the end of the list nearer to the other's rows.
   const int32_t top = add.front().top, bottom = add.back().bottom;
-  const auto index = [&list](auto at) { return static_cast<size_t>(at - list.begin()); };
-  size_t begin = index(std::partition_point(list.begin(), list.end(),
-                                            [top](const Rect& r) { return r.bottom <= top; }));
+  const bool near_top =
+      int64_t{top} - list.front().top <= int64_t{list.back().bottom} - bottom;
+  size_t begin = PartitionPoint(list, 0, list.size(), near_top,
+                                [top](const Rect& r) { return r.bottom <= top; });
   if (begin > 0) {
     const int32_t band_top = list[begin - 1].top;
-    begin = index(std::partition_point(list.begin(), list.begin() + static_cast<ptrdiff_t>(begin),
-                                       [band_top](const Rect& r) { return r.top < band_top; }));
+    begin = PartitionPoint(list, 0, begin, false,
+                           [band_top](const Rect& r) { return r.top < band_top; });
   }
-  size_t end = index(std::partition_point(list.begin(), list.end(),
-                                          [bottom](const Rect& r) { return r.top < bottom; }));
+  size_t end = PartitionPoint(list, begin, list.size(), near_top,
+                              [bottom](const Rect& r) { return r.top < bottom; });
   end = BandEnd(list, end);
   Splice(begin, end, Combine(list.subspan(begin, end - begin), add, Operation::kUnion));
   assert(IsCanonical());

@@ -41,7 +41,9 @@ class Region {
   const std::vector<Rect>& Rects() const;
   size_t RectCount() const { return rects_.size() - room_; }
   bool Empty() const { return RectCount() == 0; }
-  Rect Box() const;  // all zero when empty
+  // All zero when empty. Worked out once and then kept, and moved along by
+  // Offset and Unite, so that asking again costs nothing.
+  Rect Box() const;
   bool Contains(int32_t x, int32_t y) const;
 
   // Moves every pixel; false (and unchanged) when a coordinate would leave
@@ -75,6 +77,10 @@ class Region {
   // gives the room up, which is why both may change in a const call.
   mutable std::vector<Rect> rects_;
   mutable size_t room_ = 0;
+  // The box, once Box() has worked it out; every change of the list either
+  // keeps it right or forgets it.
+  mutable Rect box_{};
+  mutable bool box_known_ = false;
 };
 
 }  // namespace platform

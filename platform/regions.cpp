@@ -1,5 +1,6 @@
 #include "platform/regions.h"
 
+#include <array>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -128,6 +129,49 @@ bool IsIdentity(const XFORM& x) {
 constexpr uint32_t kHeaderBytes = 32;
 static_assert(sizeof(Rect) == 16, "a block's rectangles are read straight into Rect");
 
+// The regions that the last few blocks made, by the rectangles the blocks
+// held: the shaped-window library makes the same few shapes from the same
+// few blocks again and again, and each is put in canonical form (and its
+// box worked out) only once. A block is found by its contents, so one that
+// changed since is a new block.
+class BlockRegions {
+ public:
+  // The region of `count` rectangles as a block holds them.
+  Region Of(const unsigned char* rects, size_t count) {
+    const size_t bytes = count * sizeof(Rect);
+    for (Entry& entry : entries_) {
+      if (entry.given.size() == count &&
+          (count == 0 || std::memcmp(entry.given.data(), rects, bytes) == 0))
+        return entry.region;
+    }
+    std::vector<Rect> given(count);
+    if (count > 0) std::memcpy(given.data(), rects, bytes);
+    if (count > kLargestKept) return Region::FromRects(std::move(given));
+    Entry& entry = entries_[next_];
+    next_ = (next_ + 1) % entries_.size();
+    entry.region = Region::FromRects(given);
+    entry.region.Box();  // worked out now, so that every copy has it
+    entry.given = std::move(given);
+    return entry.region;
+  }
+
+ private:
+  // Shapes are small; a large block is made afresh every time.
+  static constexpr size_t kLargestKept = 256;
+  // An entry not taken yet holds the block of no rectangles, rightly.
+  struct Entry {
+    std::vector<Rect> given;
+    Region region;
+  };
+  std::array<Entry, 16> entries_;
+  size_t next_ = 0;  // the entry a new block takes, the oldest
+};
+
+BlockRegions& MadeFromBlocks() {
+  static BlockRegions regions;
+  return regions;
+}
+
 }  // namespace
 
 namespace detail {
@@ -157,9 +201,8 @@ HRGN ExtCreateRegion(const XFORM* xform, uint32_t bytes, const void* data) {
   const auto [size, type, count] = header;
   if (size != static_cast<int32_t>(kHeaderBytes) || type != RDH_RECTANGLES || count < 0) return 0;
   if (bytes < kHeaderBytes + uint64_t{sizeof(Rect)} * static_cast<uint32_t>(count)) return 0;
-  std::vector<Rect> rects(static_cast<size_t>(count));
-  if (count > 0) std::memcpy(rects.data(), block + kHeaderBytes, rects.size() * sizeof(Rect));
-  return detail::NewRegionHandle(Region::FromRects(std::move(rects)));
+  return detail::NewRegionHandle(
+      MadeFromBlocks().Of(block + kHeaderBytes, static_cast<size_t>(count)));
 }
 
 HRGN CreateRectRgn(int32_t left, int32_t top, int32_t right, int32_t bottom) {

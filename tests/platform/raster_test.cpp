@@ -121,6 +121,36 @@ TEST(Raster, CopyMatchesThePixelRule) {
   }
 }
 
+// A block copied from a source that keeps only a few columns one by one:
+// each row of it is background, kept pixels, background, into a raster that
+// keeps nothing yet (so that no pixel it has not written shows) or one that
+// keeps a part already.
+TEST(Raster, ABlockWiderThanTheSourcesKeptPartCopiesEveryPixel) {
+  Raster src(120, 60, kPaper);
+  src.FillRect({50, 20, 53, 30}, kInk);     // kept: exactly these columns and rows
+  src.Set(52, 25, 0xFF00FF00u);             // one pixel of its own in the middle
+  ASSERT_EQ(src.Stored(), (Rect{50, 20, 53, 30}));
+  struct Case {
+    const char* what;
+    Rect drawn;  // what the destination keeps before the copy (empty: nothing)
+  } cases[] = {{"into one colour", {}}, {"into a kept part", {0, 0, 7, 9}}};
+  for (const Case& c : cases) {
+    Raster dest(40, 40, 0xFF0000FFu);
+    if (!IsEmptyRect(c.drawn)) dest.FillRect(c.drawn, 0xFF777777u);
+    Raster expected = dest;
+    expected.Data();
+    // Rows 15 to 35 and columns 45 to 60 of the source, to (3, 4).
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 15; ++x) expected.Set(3 + x, 4 + y, src.At(45 + x, 15 + y));
+    dest.Copy(src, 45, 15, 15, 20, 3, 4);
+    EXPECT_TRUE(dest == expected) << c.what;
+    EXPECT_EQ(dest.At(3 + 7, 4 + 10), 0xFF00FF00u) << c.what;
+    EXPECT_EQ(dest.At(3 + 4, 4 + 10), kPaper) << c.what << ": left of the kept columns";
+    EXPECT_EQ(dest.At(3 + 9, 4 + 10), kPaper) << c.what << ": right of the kept columns";
+    EXPECT_EQ(dest.At(2, 4), c.drawn.right > 2 ? 0xFF777777u : 0xFF0000FFu) << c.what;
+  }
+}
+
 // Pixel for pixel, by reading each one.
 bool SamePixels(const Raster& a, const Raster& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height()) return false;

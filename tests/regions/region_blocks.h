@@ -3,6 +3,7 @@
 // region cases built for Windows use them too.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +15,9 @@ namespace region_test {
 inline const std::vector<platform::Rect> kWeight = {
     {6, 1, 8, 2},  {5, 2, 6, 4},   {8, 2, 9, 4},    {4, 4, 10, 5},
     {3, 5, 11, 7}, {2, 7, 12, 10}, {1, 10, 13, 14}, {2, 14, 13, 15}};
+
+// The element of a block where its first rectangle starts, after the header.
+inline constexpr size_t kFirstRectElement = 8;
 
 struct Header {
   int32_t size = 32, type = platform::RDH_RECTANGLES, count = 0, data_size = 0;

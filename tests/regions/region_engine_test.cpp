@@ -307,6 +307,68 @@ TEST(RegionEngine, OffsetRefusesToLeaveTheCoordinateRange) {
   EXPECT_TRUE(empty.Empty());
 }
 
+// A region keeps its box once asked for it; every change must move the box
+// kept along or forget it. Each step asks for the box first or not, changes
+// the region one way, and compares the box with the model's.
+TEST(RegionEngine, TheBoxKeptFollowsEveryChange) {
+  std::mt19937 rng(region_test::TestSeed());
+  std::uniform_int_distribution<int32_t> shift(-20, 20);
+  for (int trial = 0; trial < 300 && !HasFailure(); ++trial) {
+    Sample s = MakeSample(region_test::RandomRects(rng, 6));
+    Region region = s.region;
+    PixelSet model = s.model;
+    for (int step = 0; step < 12 && !HasFailure(); ++step) {
+      if (rng() % 2 != 0) region.Box();
+      const Sample other = MakeSample(region_test::RandomRects(rng, rng() % 2 != 0 ? 1 : 6));
+      if (rng() % 2 != 0) other.region.Box();
+      const unsigned change = rng() % 7;
+      SCOPED_TRACE(testing::Message() << "trial " << trial << " step " << step << " change "
+                                      << change << " with " << region_test::ToString(other.rects));
+      switch (change) {
+        case 0: {
+          const int32_t dx = shift(rng), dy = shift(rng);
+          ASSERT_TRUE(region.Offset(dx, dy));
+          model = model.Moved(dx, dy);
+          break;
+        }
+        case 1:
+          region.Unite(other.region);
+          model = model.Union(other.model);
+          break;
+        case 2: {
+          // One rectangle over all of it: the region becomes that rectangle.
+          const Rect box = model.Box();
+          const Rect over{box.left - 1, box.top - 1, box.right + 1, box.bottom + 1};
+          region.Unite(Region(over));
+          model = model.Union(PixelSet::FromRects(std::vector<Rect>{over}));
+          break;
+        }
+        case 3:
+          region = Union(region, other.region);
+          model = model.Union(other.model);
+          break;
+        case 4:
+          region = Intersect(region, other.region);
+          model = model.Intersect(other.model);
+          break;
+        case 5:
+          region.Rects();  // gives up the room above, not the pixels
+          break;
+        default: {
+          // The other one grown by this one, then taken over.
+          Region grown = other.region;
+          grown.Unite(region);
+          region = grown;
+          model = model.Union(other.model);
+          break;
+        }
+      }
+      EXPECT_EQ(region.Box(), model.Box());
+      if (model.Empty()) break;
+    }
+  }
+}
+
 TEST(RegionEngine, IsCanonicalChecksEveryInvariant) {
   struct Case {
     const char* what;

@@ -140,6 +140,60 @@ TEST(RegionHandles, ExtCreateRegionAcceptsValidBlocks) {
   for (HRGN r : {odd, empty, united}) EXPECT_TRUE(DeleteObject(r));
 }
 
+// The same blocks are made into regions again and again (each shape at every
+// performer), so what a block made before may be reused: each region must
+// still be a region of its own, made from what the block holds now.
+TEST(RegionHandles, BlocksMadeAgainGiveRegionsOfTheirOwn) {
+  const size_t live = LiveRegionCount();
+  std::vector<int32_t> block = Block(kWeight);
+  const HRGN first = ExtCreateRegion(nullptr, Bytes(block), block.data());
+  const HRGN second = ExtCreateRegion(nullptr, Bytes(block), block.data());
+  ASSERT_NE(first, 0u);
+  ASSERT_NE(second, 0u);
+  EXPECT_NE(first, second);
+  // Moving, growing and deleting one leaves the other and the next alone.
+  EXPECT_EQ(OffsetRgn(first, 5, 7), COMPLEXREGION);
+  const HRGN wide = CreateRectRgn(-50, 0, 50, 3);
+  EXPECT_EQ(CombineRgn(second, second, wide, RGN_OR), COMPLEXREGION);
+  ExpectHolds(first, PixelSet::FromRects(kWeight).Moved(5, 7));
+  EXPECT_TRUE(DeleteObject(second));
+  const HRGN third = ExtCreateRegion(nullptr, Bytes(block), block.data());
+  ExpectHolds(third, PixelSet::FromRects(kWeight));
+
+  // The block changed in place after it was made: the new contents count,
+  // one rectangle changed, the count changed, or the order changed.
+  block[region_test::kFirstRectElement + 2] = 40;  // the first rectangle's right edge
+  std::vector<Rect> changed = kWeight;
+  changed[0].right = 40;
+  const HRGN wider = ExtCreateRegion(nullptr, Bytes(block), block.data());
+  ExpectHolds(wider, PixelSet::FromRects(changed));
+  const std::vector<Rect> fewer(kWeight.begin(), kWeight.end() - 1);
+  block = Block(kWeight);
+  block[2] = static_cast<int32_t>(fewer.size());  // nCount: the last rectangle left out
+  const HRGN shorter = ExtCreateRegion(nullptr, Bytes(block), block.data());
+  ExpectHolds(shorter, PixelSet::FromRects(fewer));
+  std::vector<Rect> reversed(kWeight.rbegin(), kWeight.rend());
+  const std::vector<int32_t> out_of_order = Block(reversed);
+  for (int i = 0; i < 2; ++i) {
+    const HRGN sorted = ExtCreateRegion(nullptr, Bytes(out_of_order), out_of_order.data());
+    ExpectHolds(sorted, PixelSet::FromRects(kWeight));
+    EXPECT_TRUE(DeleteObject(sorted));
+  }
+
+  // More different blocks than are kept, made twice round: each gives its own.
+  std::vector<std::vector<Rect>> shapes;
+  for (int32_t i = 0; i < 40; ++i) shapes.push_back({{i, 0, i + 2, 1}, {0, 1, 3 + i, 2 + i % 3}});
+  for (int round = 0; round < 2; ++round) {
+    for (const std::vector<Rect>& shape : shapes) {
+      const HRGN made = FromBlock(shape);
+      ExpectHolds(made, PixelSet::FromRects(shape));
+      EXPECT_TRUE(DeleteObject(made));
+    }
+  }
+  for (HRGN r : {first, third, wider, shorter, wide}) EXPECT_TRUE(DeleteObject(r));
+  EXPECT_EQ(LiveRegionCount(), live) << "what is kept for reuse is no live region";
+}
+
 TEST(RegionHandles, WeightOverlapsItselfMovedDown) {
   struct Case {
     int32_t down;
