@@ -402,6 +402,9 @@ void Backend::RepaintTopLevel(const Window& w, QRect area) {
   Native* native = NativeOf(w);
   if (!native || area.isEmpty()) return;
   if (native->dialog) return native->dialog->update(area);
+  // A form that does not show (the canvas's work picture) has nothing to
+  // paint: it is painted whole when it is exposed.
+  if (!native->form.widget || !native->form.widget->isVisible()) return;
   for (auto& [window, region] : pending_)
     if (window == w.hwnd) {
       region += area;
