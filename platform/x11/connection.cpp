@@ -23,16 +23,15 @@ struct Found {
   QPointer<QGuiApplication> app;
   xcb_connection_t* connection = nullptr;
   std::optional<bool> xwayland;
-  uint64_t generation = 0;  // one more for each connection found
 };
 
 Found& Current() {
   static Found found;
   if (qGuiApp && found.app != qGuiApp) {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    found = {qGuiApp, x11 ? x11->connection() : nullptr, std::nullopt, found.generation + 1};
-  } else if (!qGuiApp && found.connection) {
-    found = {nullptr, nullptr, std::nullopt, found.generation + 1};
+    found = {qGuiApp, x11 ? x11->connection() : nullptr, std::nullopt};
+  } else if (!qGuiApp) {
+    found = {};
   }
   return found;
 }
@@ -133,7 +132,6 @@ struct Gathered {
   std::mutex lock;
   xcb_connection_t* connection = nullptr;  // of the OneWrite that lives, if any
   bool owned = false;                      // the write side
-  uint64_t owned_in = 0;                   // the connection's generation (Found) then
   uint64_t sequence = 0;                   // of the last request sent or gathered
   uint64_t requests = 0;                   // gathered, not written yet
   uint32_t synced = 0;                     // the sequence of the last request with a reply
@@ -178,7 +176,6 @@ bool TakeSocket(Gathered& g) {
   uint64_t sent = 0;
   if (!xcb_take_socket(g.connection, ReturnSocket, &g, 0, &sent)) return false;
   g.owned = true;
-  g.owned_in = Current().generation;
   g.sequence = sent;
   return true;
 }
@@ -280,18 +277,20 @@ OneWrite::OneWrite(xcb_connection_t* connection) {
   {
     std::lock_guard hold(g.lock);
     if (g.connection) return;
-    // The write side stays the program's after a write, until xcb wants it
-    // (or its connection is gone: a new application's).
-    if (g.owned_in != Current().generation) g.owned = false;
+  }
+  // Taken anew, without the lock: the write side may still be the
+  // program's since the last write (xcb takes it back through ReturnSocket).
+  uint64_t sent = 0;
+  if (!xcb_take_socket(connection, ReturnSocket, &g, 0, &sent)) return;
+  {
+    std::lock_guard hold(g.lock);
     g.connection = connection;
-    if (!TakeSocket(g)) {
-      g.connection = nullptr;
-      return;
-    }
+    g.owned = true;
+    g.sequence = sent;
     gathers_ = true;
     // xcb tells the sequence numbers of what comes back by the last request
     // it knows a reply of: one comes well within every 65536 requests.
-    if (static_cast<uint32_t>(g.sequence) - g.synced < 16384) return;
+    if (static_cast<uint32_t>(sent) - g.synced < 16384) return;
   }
   // xcb takes the write side back for it.
   const xcb_get_input_focus_cookie_t sync = xcb_get_input_focus(connection);
