@@ -186,14 +186,20 @@ void QtDriver::ShowDialogSoon(HWND window) {
 }
 
 void QtDriver::Repaint(const Window& w, QRect area) {
-  const Window* at = &w;
-  while (at->kind == Window::Kind::Child) {
-    if (!at->parent || !at->visible) return;
-    area.translate(at->PixelRect().left, at->PixelRect().top);
+  // Nothing to work out for a window that paints nothing now.
+  const Window* top = &w;
+  while (top->kind == Window::Kind::Child) {
+    if (!top->parent || !top->visible) return;
+    top = top->parent;
+  }
+  if (!Paints(*top)) return;
+  for (const Window* at = &w; at != top;) {
+    const Rect r = at->PixelRect();
+    area.translate(r.left, r.top);
     at = at->parent;
     area &= SizeOf(*at);
   }
-  RepaintTopLevel(*at, area);
+  RepaintTopLevel(*top, area);
 }
 
 void QtDriver::RepaintContainer(const Window& child) {

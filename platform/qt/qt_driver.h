@@ -120,6 +120,9 @@ class QtDriver : public Driver, public DialogHost {
   // Repaints `area` (the form's own pixels) of a top-level window where
   // it shows.
   virtual void RepaintTopLevel(const Window& w, QRect area) = 0;
+  // Whether a repaint of the top-level window does anything now: one that
+  // does not show may be painted whole when it does.
+  virtual bool Paints(const Window&) const { return true; }
 
   // ----------------------------------------------------- for the backends
   static TopLevel* TopLevelOf(const Window& w) { return static_cast<TopLevel*>(w.backend_data); }

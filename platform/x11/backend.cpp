@@ -400,7 +400,7 @@ void Backend::ShowWidget(Window& w, bool modal) {
 // waits for the changes to show (PaintPending).
 void Backend::RepaintTopLevel(const Window& w, QRect area) {
   Native* native = NativeOf(w);
-  if (!native || area.isEmpty()) return;
+  if (!native || area.isEmpty() || !Paints(w)) return;
   if (native->dialog) return native->dialog->update(area);
   for (auto& [window, region] : pending_)
     if (window == w.hwnd) {
@@ -408,6 +408,13 @@ void Backend::RepaintTopLevel(const Window& w, QRect area) {
       return;
     }
   pending_.emplace_back(w.hwnd, QRegion(area));
+}
+
+// A form that does not show (the canvas's work picture) has nothing to
+// paint: it is painted whole when it is exposed.
+bool Backend::Paints(const Window& w) const {
+  const Native* native = NativeOf(w);
+  return native && (native->dialog || (native->form.widget && native->form.widget->isVisible()));
 }
 
 // What the window system reports now, not what the widget last heard of:

@@ -98,6 +98,7 @@ class Backend final : public qt::QtDriver, public FormHost {
   void ShowDialog(Window& w, bool modal) override { ShowWidget(w, modal); }
   void ApplyView(Window& w) override;
   void RepaintTopLevel(const Window& w, QRect area) override;
+  bool Paints(const Window& w) const override;
 
  private:
   // A window's shape, in the widget's own pixels: none (the whole

@@ -7,6 +7,8 @@
 
 #include <xcb/xcb.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -45,11 +47,43 @@ std::optional<PointerState> QueryPointer();
 // only while it is over one of its own windows.
 bool IsXWayland();
 
-// Sends a request of an extension that xcb has no library for, laid out as
-// its protocol says: `parts[2]` onwards (xcb needs the two before it), the
-// request's header first. With `reply`, waits for the reply and drops it
-// (a request that must be agreed on before the extension's next ones).
+// Sends a request laid out as its protocol says: `parts[2]` onwards (xcb
+// needs the two before it), the request's header first, its opcode and
+// length left for this to fill in. `extension` is null for a request of the
+// core protocol, whose `opcode` is the major one; the header's second byte
+// is then the caller's. With `reply`, waits for the reply and drops it (a
+// request that must be agreed on before the extension's next ones).
+// Returns the request's sequence number, as events carry it.
+uint16_t SendRequest(xcb_connection_t* connection, xcb_extension_t* extension, uint8_t opcode, struct iovec* parts,
+                     size_t count, bool reply = false);
+// The same without reply, whose parts of OneWrite::kKeptBytes or more stay
+// as they are until they are written (OneWrite) rather than being copied.
+uint16_t SendRequestKeeping(xcb_connection_t* connection, uint8_t opcode, struct iovec* parts, size_t count);
 void SendExtensionRequest(xcb_connection_t* connection, xcb_extension_t& extension, uint8_t minor_opcode,
                           struct iovec* parts, size_t count, bool reply);
+
+// While one lives, the requests of SendRequest (without reply) go to the
+// server in one write when it ends, not as xcb would write them: xcb writes
+// a large request at once, with what it holds before it, and what follows
+// in another write, which wakes the server once more. The parts of a
+// request are copied, except the large ones of SendRequestKeeping, which
+// must stay as they are until the write ends or Flush is called. One at a
+// time.
+class OneWrite {
+ public:
+  static constexpr size_t kKeptBytes = 4096;
+  explicit OneWrite(xcb_connection_t* connection);
+  ~OneWrite();
+  OneWrite(const OneWrite&) = delete;
+  OneWrite& operator=(const OneWrite&) = delete;
+  // Whether a part kept waits to be written that lies in `size` bytes
+  // from `data`; Flush writes what was sent so far now, before such a part
+  // is changed.
+  static bool Holds(const void* data, size_t size);
+  static void Flush();
+
+ private:
+  bool gathers_ = false;  // not inside another, and the write side was had
+};
 
 }  // namespace platform::x11

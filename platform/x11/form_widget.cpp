@@ -85,14 +85,15 @@ bool FormWidget::event(QEvent* event) {
   return handled;
 }
 
-bool FormWidget::Uploads() {
+bool FormWidget::Uploads(int ratio) {
   if (winId() != depth_of_) {
     depth_ = WindowDepth(*this);
+    takes_words_ = TakesWords(depth_);
     depth_of_ = winId();
   }
-  if (!TakesWords(depth_)) return false;
+  if (!takes_words_) return false;
   // A new size: what the server keeps of the old is not relied on.
-  if (upload_.Size() != size() * Ratio()) upload_.Reset(size() * Ratio());
+  if (upload_.Size() != size() * ratio) upload_.Reset(size() * ratio);
   return true;
 }
 
@@ -100,19 +101,26 @@ void FormWidget::Send(const QRegion& area) {
   Window* w = shared::WindowFromHandle(window_);
   if (!w || painting_) return;
   if (!sends_pixels_) return repaint(area);
-  if (!windowHandle() || !windowHandle()->isExposed() || !Uploads()) return;
+  const int ratio = Ratio();
+  if (!windowHandle() || !windowHandle()->isExposed() || !Uploads(ratio)) return;
   painting_ = true;
-  const bool reshaping = host_.PaintBegins(window_);
-  upload_.Send(*this, depth_, alpha_, *w, origin_, Ratio(), area);
+  {
+    // The new outline, the pixels and what goes around them reach the
+    // server in one write, which wakes it once.
+    OneWrite write(Connection());
+    const bool reshaping = host_.PaintBegins(window_);
+    upload_.Send(*this, depth_, alpha_, *w, origin_, ratio, area);
+    if (reshaping) host_.PaintEnded(window_);
+  }
   painting_ = false;
-  if (reshaping) host_.PaintEnded(window_);
 }
 
 void FormWidget::paintEvent(QPaintEvent* event) {
   Window* w = shared::WindowFromHandle(window_);
   if (!w) return;
   if (sends_pixels_) {
-    if (Uploads()) upload_.Send(*this, depth_, alpha_, *w, origin_, Ratio(), event->region());
+    const int ratio = Ratio();
+    if (Uploads(ratio)) upload_.Send(*this, depth_, alpha_, *w, origin_, ratio, event->region());
     return;
   }
   QPainter painter(this);

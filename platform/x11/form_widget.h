@@ -71,8 +71,9 @@ class FormWidget : public QWidget {
 
  private:
   int Ratio() const;
-  // Whether the upload can send to the X window as it is now.
-  bool Uploads();
+  // Whether the upload can send to the X window as it is now, at `ratio`
+  // device pixels per logical one.
+  bool Uploads(int ratio);
 
   FormHost& host_;
   HWND window_;
@@ -83,6 +84,7 @@ class FormWidget : public QWidget {
   PixelUpload upload_;
   WId depth_of_ = 0;  // the X window whose depth is known
   int depth_ = 0;
+  bool takes_words_ = false;  // of that depth (TakesWords)
 };
 
 }  // namespace platform::x11

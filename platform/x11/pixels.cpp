@@ -1,5 +1,7 @@
 #include "platform/x11/pixels.h"
 
+#include <sys/uio.h>
+
 #include <QWidget>
 #include <algorithm>
 #include <bit>
@@ -49,7 +51,13 @@ uint32_t EventMaskOf(xcb_connection_t* connection, xcb_window_t window) {
 }
 
 void SetEventMask(xcb_connection_t* connection, xcb_window_t window, uint32_t mask) {
-  xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+  struct {
+    xcb_change_window_attributes_request_t header;
+    uint32_t mask;
+  } request{{0, 0, 0, window, XCB_CW_EVENT_MASK}, mask};
+  struct iovec parts[3] = {};
+  parts[2] = {&request, sizeof request};
+  SendRequest(connection, nullptr, XCB_CHANGE_WINDOW_ATTRIBUTES, parts, 1);
 }
 
 }  // namespace
@@ -90,7 +98,7 @@ uint16_t PutPixels(QWidget& window, int depth, const QRect& box, const uint32_t*
   const uint64_t limit = uint64_t{xcb_get_maximum_request_length(connection)} * 4 - 24;
   const int rows_per_request = static_cast<int>(std::max<uint64_t>(1, limit / (uint64_t{4} * box.width())));
   std::vector<uint32_t> rows;
-  unsigned int sequence = 0;
+  uint16_t sequence = 0;
   for (int top = 0; top < box.height(); top += rows_per_request) {
     const int height = std::min(rows_per_request, box.height() - top);
     const uint32_t* data = first + static_cast<size_t>(top) * stride;
@@ -101,10 +109,16 @@ uint16_t PutPixels(QWidget& window, int depth, const QRect& box, const uint32_t*
         std::copy_n(data + static_cast<size_t>(y) * stride, box.width(), rows.data() + static_cast<size_t>(y) * box.width());
       data = rows.data();
     }
-    sequence = xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, id, context, static_cast<uint16_t>(box.width()),
-                  static_cast<uint16_t>(height), static_cast<int16_t>(box.left()),
-                  static_cast<int16_t>(box.top() + top), 0, static_cast<uint8_t>(depth),
-                  static_cast<uint32_t>(height) * box.width() * 4, reinterpret_cast<const uint8_t*>(data)).sequence;
+    xcb_put_image_request_t request{0, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, id, context,
+                                    static_cast<uint16_t>(box.width()), static_cast<uint16_t>(height),
+                                    static_cast<int16_t>(box.left()), static_cast<int16_t>(box.top() + top), 0,
+                                    static_cast<uint8_t>(depth), {}};
+    struct iovec parts[4] = {};
+    parts[2] = {&request, sizeof request};
+    parts[3] = {const_cast<uint32_t*>(data), static_cast<size_t>(height) * box.width() * 4};
+    sequence = SendRequestKeeping(connection, XCB_PUT_IMAGE, parts, 2);
+    // The gathered rows are reused for the next request.
+    if (data == rows.data() && OneWrite::Holds(data, rows.size() * 4)) OneWrite::Flush();
   }
   return static_cast<uint16_t>(sequence);
 }

@@ -4,6 +4,7 @@
 
 #include "platform/qt/convert.h"
 #include "platform/qt/paint.h"
+#include "platform/x11/connection.h"
 #include "platform/x11/pixels.h"
 
 namespace platform::x11 {
@@ -49,11 +50,15 @@ void PixelUpload::SendBox(QWidget& window, int depth, bool alpha, const Window& 
   const int width = box.width() * ratio;
   // Whole rows of the form at a time.
   const int chunk = std::max(1, static_cast<int>(kRowsWords / static_cast<size_t>(width)) / ratio);
+  // The rows are composed anew: those of the last image, if it waits to be
+  // written (connection.h: OneWrite), go first.
+  if (!rows_.empty() && OneWrite::Holds(rows_.data(), rows_.size() * 4)) OneWrite::Flush();
   rows_.resize(static_cast<size_t>(std::min(box.height(), chunk)) * ratio * static_cast<size_t>(width));
   uint16_t sequence = 0;
   for (int top = wanted.top; top < wanted.bottom; top += chunk) {
     const int bottom = std::min(top + chunk, wanted.bottom);
     uint32_t* first = rows_.data();
+    if (top > wanted.top) OneWrite::Flush();
     // What lies beyond the form's image (never, for a view inside it) is 0.
     const Rect rows = CutRect({part.left, top, part.right, bottom}, part);
     if (rows != Rect{wanted.left, top, wanted.right, bottom})
