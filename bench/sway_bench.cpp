@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "game/Form1.h"
 #include "game/Form3.h"
@@ -51,6 +52,24 @@ void BM_SwayOfFullStack(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SwayOfFullStack)->Unit(benchmark::kMicrosecond);
+
+// The same sway as the desktop sees it: eight times a second, after the
+// caches have served everything else. Between sways, other memory evicts
+// what the last sway left in them.
+void BM_SwayOfFullStackCold(benchmark::State& state) {
+  auto desk = GameWithFullStack();
+  std::vector<char> other(64 << 20);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<char>(other[i] + 1);
+    Form1.SwayTicks = 3;
+    state.ResumeTiming();
+    desk->RunFor(kTick);
+  }
+  benchmark::DoNotOptimize(other.data());
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SwayOfFullStackCold)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -166,7 +166,7 @@ void Raster::FillRect(const Rect& r, uint32_t pixel, const Region* clip) {
   // The clip's rectangles never overlap, so each pixel is written once.
   std::vector<Rect> parts;
   Rect box{};
-  for (const Rect& c : clip->Rects()) {
+  for (const Rect& c : clip->Bands()) {
     Rect part = CutRect(area, c);
     if (IsEmptyRect(part)) continue;
     box = parts.empty() ? part
@@ -181,7 +181,7 @@ Rect Raster::FillRegion(const Region& region, uint32_t pixel, const Region* clip
   const Region inside = clip ? Intersect(region, *clip) : Region();
   const Region& area = clip ? inside : region;
   const Rect box = CutRect(area.Box(), Whole());
-  if (!IsEmptyRect(box)) FillParts(box, area.Rects(), pixel);
+  if (!IsEmptyRect(box)) FillParts(box, area.Bands(), pixel);
   return box;
 }
 
@@ -228,7 +228,7 @@ void Raster::Copy(const Raster& src, int sx, int sy, int w, int h, int dx, int d
   if (!clip) {
     parts.push_back(dest);
   } else {
-    for (const Rect& c : clip->Rects()) {
+    for (const Rect& c : clip->Bands()) {
       Rect part = CutRect(dest, c);
       if (!IsEmptyRect(part)) parts.push_back(part);
     }

@@ -39,6 +39,9 @@ class Region {
   // room above its first band for growing further; handing its list out as
   // a vector gives that room up.
   const std::vector<Rect>& Rects() const;
+  // The same rectangles where they lie, room and all kept: for reading a
+  // tall outline without moving it.
+  std::span<const Rect> Bands() const { return List(); }
   size_t RectCount() const { return rects_.size() - room_; }
   bool Empty() const { return RectCount() == 0; }
   // All zero when empty. Worked out once and then kept, and moved along by

@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "platform/region_engine.h"
 
@@ -20,94 +21,151 @@ constexpr uint32_t kIndexBits = 16;
 constexpr uint32_t kSlotLimit = uint32_t{1} << kIndexBits;
 constexpr uint32_t kGenerationLimit = uint32_t{1} << (31 - kIndexBits);  // generations below it
 constexpr size_t kFreeSlotsBeforeReuse = 1024;
-// Slots live in chunks that never move, so a Region* handed out stays valid.
+constexpr size_t kPrefetchAhead = 4;
+// Regions live in chunks that never move, so a Region* handed out stays valid.
 constexpr uint32_t kChunkBits = 8;
 
 enum class ObjectKind : uint8_t { kFree, kRegion, kBrush };
 
+// A slot is small and holds no region itself: handles go round a thousand
+// slots and more, and a sway of the stack makes and deletes hundreds, so
+// the slots it passes cost a few cache lines, not a region's worth each.
 struct Slot {
   uint32_t generation = 1;  // never 0, so no handle is 0
   ObjectKind kind = ObjectKind::kFree;
-  Region region;
-  COLORREF color = 0;
+  uint32_t value = 0;  // a region's place among the regions, a brush's colour
 };
 
 class ObjectTable {
  public:
-  // The new object's slot, with its kind set; nullptr when all slots are live
-  // (like the platform's own object limit, creation then fails with 0).
-  Slot* Add(ObjectKind kind, HGDIOBJ* handle) {
-    uint32_t index;
-    const bool table_full = slot_count_ == kSlotLimit;
-    if (!free_.empty() && (free_.size() >= kFreeSlotsBeforeReuse || table_full)) {
-      index = free_.front();
-      free_.pop_front();
-    } else if (!table_full) {
-      index = slot_count_++;
-      if ((index >> kChunkBits) == chunks_.size()) {
-        chunks_.push_back(std::make_unique<Slot[]>(size_t{1} << kChunkBits));
-      }
-    } else {
-      return nullptr;
+  // The handle of a new region or brush; 0 when all slots are live (like
+  // the platform's own object limit, creation then fails).
+  HGDIOBJ AddRegion(Region region) {
+    const uint32_t place = NewRegionPlace();
+    const HGDIOBJ handle = Add(ObjectKind::kRegion, place);
+    if (handle == 0) {
+      free_regions_.push_back(place);
+      return 0;
     }
-    Slot& slot = At(index);
-    slot.kind = kind;
-    ++LiveCount(kind);
-    *handle = (slot.generation << kIndexBits) | index;
-    return &slot;
+    RegionAt(place) = std::move(region);
+    return handle;
   }
 
-  // The live object of `kind` behind the handle, or nullptr.
-  Slot* Find(HGDIOBJ handle, ObjectKind kind) {
-    Slot* slot = FindLive(handle);
-    return slot && slot->kind == kind ? slot : nullptr;
+  HGDIOBJ AddBrush(COLORREF color) { return Add(ObjectKind::kBrush, color); }
+
+  // The live object of its kind behind the handle, or nullptr / false.
+  Region* FindRegion(HGDIOBJ handle) {
+    const Slot* slot = FindLive(handle, ObjectKind::kRegion);
+    return slot ? &RegionAt(slot->value) : nullptr;
+  }
+
+  bool FindBrush(HGDIOBJ handle, COLORREF* color) {
+    const Slot* slot = FindLive(handle, ObjectKind::kBrush);
+    if (slot) *color = slot->value;
+    return slot != nullptr;
+  }
+
+  // A new handle for a live region, which the old handle no longer names;
+  // 0 (and the old handle still live) when no slot is free.
+  HGDIOBJ Rehandle(HGDIOBJ handle) {
+    const Slot* old = FindLive(handle, ObjectKind::kRegion);
+    if (!old) return 0;
+    const uint32_t place = old->value;
+    const HGDIOBJ renewed = Add(ObjectKind::kRegion, place);
+    if (renewed == 0) return 0;
+    Release(handle & (kSlotLimit - 1), /*region_too=*/false);
+    return renewed;
   }
 
   bool Remove(HGDIOBJ handle) {
-    Slot* slot = FindLive(handle);
-    if (!slot) return false;
-    Release(*slot, handle & (kSlotLimit - 1));
+    const uint32_t index = handle & (kSlotLimit - 1);
+    if (!FindLive(handle, ObjectKind::kFree)) return false;
+    Release(index, /*region_too=*/true);
     return true;
   }
 
   // Frees every object, keeping the generations so no old handle revives.
   void Clear() {
-    for (uint32_t index = 0; index < slot_count_; ++index) {
-      if (At(index).kind != ObjectKind::kFree) Release(At(index), index);
-    }
+    for (uint32_t index = 0; index < slots_.size(); ++index)
+      if (slots_[index].kind != ObjectKind::kFree) Release(index, /*region_too=*/true);
   }
 
   size_t LiveRegions() const { return live_regions_; }
   size_t LiveBrushes() const { return live_brushes_; }
 
  private:
-  Slot* FindLive(HGDIOBJ handle) {
-    const uint32_t index = handle & (kSlotLimit - 1);
-    if (index >= slot_count_) return nullptr;
-    Slot& slot = At(index);
-    if (slot.kind == ObjectKind::kFree || slot.generation != handle >> kIndexBits) return nullptr;
-    return &slot;
+  HGDIOBJ Add(ObjectKind kind, uint32_t value) {
+    uint32_t index;
+    const bool table_full = slots_.size() == kSlotLimit;
+    if (!free_.empty() && (free_.size() >= kFreeSlotsBeforeReuse || table_full)) {
+      index = free_.front();
+      free_.pop_front();
+      // The slots next in the queue were last used long ago; fetching one a
+      // few ahead now has it at hand when its turn comes.
+      if (free_.size() > kPrefetchAhead) __builtin_prefetch(&slots_[free_[kPrefetchAhead]], 1);
+    } else if (!table_full) {
+      index = static_cast<uint32_t>(slots_.size());
+      slots_.emplace_back();
+    } else {
+      return 0;
+    }
+    Slot& slot = slots_[index];
+    slot.kind = kind;
+    slot.value = value;
+    ++LiveCount(kind);
+    return (slot.generation << kIndexBits) | index;
   }
 
-  Slot& At(uint32_t index) {
-    return chunks_[index >> kChunkBits][index & ((uint32_t{1} << kChunkBits) - 1)];
+  // The live slot behind the handle, of `kind` unless that is kFree (any kind).
+  const Slot* FindLive(HGDIOBJ handle, ObjectKind kind) const {
+    const uint32_t index = handle & (kSlotLimit - 1);
+    if (index >= slots_.size()) return nullptr;
+    const Slot& slot = slots_[index];
+    if (slot.kind == ObjectKind::kFree || slot.generation != handle >> kIndexBits) return nullptr;
+    return kind == ObjectKind::kFree || slot.kind == kind ? &slot : nullptr;
+  }
+
+  // Regions are reused last freed first: the one a sway just let go of is
+  // still in the cache when the next shape needs one.
+  uint32_t NewRegionPlace() {
+    if (!free_regions_.empty()) {
+      const uint32_t place = free_regions_.back();
+      free_regions_.pop_back();
+      return place;
+    }
+    const uint32_t place = region_count_++;
+    if ((place >> kChunkBits) == region_chunks_.size())
+      region_chunks_.push_back(std::make_unique<Region[]>(size_t{1} << kChunkBits));
+    return place;
+  }
+
+  Region& RegionAt(uint32_t place) {
+    return region_chunks_[place >> kChunkBits][place & ((uint32_t{1} << kChunkBits) - 1)];
   }
 
   size_t& LiveCount(ObjectKind kind) {
     return kind == ObjectKind::kRegion ? live_regions_ : live_brushes_;
   }
 
-  void Release(Slot& slot, uint32_t index) {
+  // `region_too`: the slot's region goes as well (not when it moved to a
+  // new handle).
+  void Release(uint32_t index, bool region_too) {
+    Slot& slot = slots_[index];
     --LiveCount(slot.kind);
+    if (slot.kind == ObjectKind::kRegion && region_too) {
+      RegionAt(slot.value) = Region();
+      free_regions_.push_back(slot.value);
+    }
     slot.kind = ObjectKind::kFree;
-    slot.region = Region();
     slot.generation = slot.generation + 1 == kGenerationLimit ? 1 : slot.generation + 1;
     free_.push_back(index);
   }
 
-  std::vector<std::unique_ptr<Slot[]>> chunks_;
-  uint32_t slot_count_ = 0;
+  std::vector<Slot> slots_;
   std::deque<uint32_t> free_;  // oldest first
+  std::vector<std::unique_ptr<Region[]>> region_chunks_;
+  uint32_t region_count_ = 0;
+  std::vector<uint32_t> free_regions_;  // last freed last
   size_t live_regions_ = 0;
   size_t live_brushes_ = 0;
 };
@@ -117,10 +175,7 @@ ObjectTable& Objects() {
   return table;
 }
 
-Region* FindRegion(HRGN handle) {
-  Slot* slot = Objects().Find(handle, ObjectKind::kRegion);
-  return slot ? &slot->region : nullptr;
-}
+Region* FindRegion(HRGN handle) { return Objects().FindRegion(handle); }
 
 bool IsIdentity(const XFORM& x) {
   return x.eM11 == 1 && x.eM12 == 0 && x.eM21 == 0 && x.eM22 == 1 && x.eDx == 0 && x.eDy == 0;
@@ -176,13 +231,7 @@ BlockRegions& MadeFromBlocks() {
 
 namespace detail {
 
-HRGN NewRegionHandle(Region region) {
-  HGDIOBJ handle = 0;
-  Slot* slot = Objects().Add(ObjectKind::kRegion, &handle);
-  if (!slot) return 0;
-  slot->region = std::move(region);
-  return handle;
-}
+HRGN NewRegionHandle(Region region) { return Objects().AddRegion(std::move(region)); }
 
 Region* RegionFromHandle(HRGN handle) { return FindRegion(handle); }
 
@@ -253,29 +302,14 @@ std::vector<Rect> GetRegionRects(HRGN region) {
 
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
   if (!brush || brush->lbStyle != BS_SOLID) return 0;
-  HGDIOBJ handle = 0;
-  Slot* slot = Objects().Add(ObjectKind::kBrush, &handle);
-  if (!slot) return 0;
-  slot->color = brush->lbColor;
-  return handle;
+  return Objects().AddBrush(brush->lbColor);
 }
 
 bool GetBrushColor(HBRUSH brush, COLORREF* color) {
-  const Slot* slot = Objects().Find(brush, ObjectKind::kBrush);
-  if (!slot || !color) return false;
-  *color = slot->color;
-  return true;
+  return color != nullptr && Objects().FindBrush(brush, color);
 }
 
-HRGN RenewRgnHandle(HRGN region) {
-  Region* old = FindRegion(region);
-  if (!old) return 0;
-  HRGN renewed = detail::NewRegionHandle(Region());
-  if (renewed == 0) return 0;
-  std::swap(*FindRegion(renewed), *old);  // slots never move
-  Objects().Remove(region);
-  return renewed;
-}
+HRGN RenewRgnHandle(HRGN region) { return Objects().Rehandle(region); }
 
 bool DeleteObject(HGDIOBJ object) { return Objects().Remove(object); }
 

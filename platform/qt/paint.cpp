@@ -5,6 +5,7 @@
 #include <QRegion>
 #include <algorithm>
 #include <cstdlib>
+#include <span>
 
 #include "platform/numeric.h"
 #include "platform/qt/convert.h"
@@ -146,7 +147,7 @@ void ReadSpan(const Raster& image, int y, int x0, int x1, int ratio, uint32_t* o
 class Bands {
  public:
   // From row `first` on; rows must come in increasing order.
-  Bands(const std::vector<Rect>& rects, int first)
+  Bands(std::span<const Rect> rects, int first)
       : rects_(rects),
         first_(static_cast<size_t>(
             std::partition_point(rects.begin(), rects.end(), [first](const Rect& r) { return r.bottom <= first; }) -
@@ -159,7 +160,7 @@ class Bands {
   }
 
  private:
-  const std::vector<Rect>& rects_;
+  std::span<const Rect> rects_;
   size_t first_;
 };
 
@@ -170,8 +171,10 @@ void ComposeWindow(const Window& w, const Rect& box, int ratio, bool alpha, uint
   const int rows = box.bottom - box.top;
   if (width <= 0 || rows <= 0) return;
   const Region* outline = w.outline != 0 ? detail::RegionFromHandle(w.outline) : nullptr;
-  const std::vector<Rect> whole{w.image.Whole()}, none;
-  const std::vector<Rect>& rects = w.outline == 0 ? whole : outline ? outline->Rects() : none;
+  const Rect whole = w.image.Whole();
+  const std::span<const Rect> rects = w.outline == 0 ? std::span<const Rect>(&whole, 1)
+                                      : outline       ? outline->Bands()
+                                                      : std::span<const Rect>();
   const QRect area = ToQRect(box);
   if (ChildShowsIn(w, area)) {
     // Picture boxes over the image: Qt draws the box, as for a dialog.

@@ -15,14 +15,14 @@ Rect Blocks(const Rect& r) { return {BlockDown(r.left), BlockDown(r.top), BlockU
 
 // The rectangles of a banded outline that reach into rows top to bottom
 // (exclusive): the bands lie in order, so two binary searches find them.
-std::span<const Rect> RowsOf(const std::vector<Rect>& outline, int top, int bottom) {
+std::span<const Rect> RowsOf(std::span<const Rect> outline, int top, int bottom) {
   auto first = std::partition_point(outline.begin(), outline.end(), [top](const Rect& r) { return r.bottom <= top; });
   auto end = std::partition_point(first, outline.end(), [bottom](const Rect& r) { return r.top < bottom; });
   return {first, end};
 }
 
 // The box of what of `outline` lies in `area`.
-Rect BoxIn(const std::vector<Rect>& outline, const Rect& area) {
+Rect BoxIn(std::span<const Rect> outline, const Rect& area) {
   Rect box{};
   for (const Rect& r : RowsOf(outline, area.top, area.bottom)) {
     const Rect part = CutRect(r, area);
@@ -36,7 +36,7 @@ Rect BoxIn(const std::vector<Rect>& outline, const Rect& area) {
 
 // The rectangles of `outline` inside `view`, moved to the view's corner;
 // cut like this they keep their banded order.
-std::vector<Rect> ShapeInView(const std::vector<Rect>& outline, const Rect& view) {
+std::vector<Rect> ShapeInView(std::span<const Rect> outline, const Rect& view) {
   const std::span<const Rect> rows = RowsOf(outline, view.top, view.bottom);
   std::vector<Rect> shape;
   shape.reserve(rows.size());
@@ -60,8 +60,7 @@ FormView BorderlessView(const Window& w, const Rect& screen) {
   const int64_t sr = int64_t{screen.right} - form.left, sb = int64_t{screen.bottom} - form.top;
   auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -(1 << 30), 1 << 30)); };
   const Rect on_screen = CutRect(size, {clamp(sl), clamp(st), clamp(sr), clamp(sb)});
-  static const std::vector<Rect> none;
-  const std::vector<Rect>& rects = outline ? outline->Rects() : none;
+  const std::span<const Rect> rects = outline ? outline->Bands() : std::span<const Rect>();
   // Of a tall outline only the rows on the screen are looked at.
   const Rect shows = w.outline != 0 ? BoxIn(rects, on_screen) : on_screen;
   FormView result;

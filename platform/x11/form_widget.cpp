@@ -26,7 +26,7 @@ QRegion OutlineIn(const Window& w, const QRect& area) {
   if (!outline) return QRegion();
   std::vector<Rect> rects;
   const Rect cut{part.left(), part.top(), part.left() + part.width(), part.top() + part.height()};
-  for (const Rect& r : outline->Rects()) {
+  for (const Rect& r : outline->Bands()) {
     if (r.top >= cut.bottom) break;
     Rect in = CutRect(r, cut);
     if (!IsEmptyRect(in)) rects.push_back(in);

@@ -246,6 +246,12 @@ TEST(RegionHandles, RandomOperationsMatchThePixelModel) {
       const int32_t dx = shift(rng), dy = shift(rng);
       EXPECT_EQ(OffsetRgn(handles[dest], dx, dy), models[dest].Moved(dx, dy).Kind());
       models[dest] = models[dest].Moved(dx, dy);
+    } else if (what == 8) {
+      // The region goes on under a new handle, the old one reaches nothing.
+      const HRGN renewed = RenewRgnHandle(handles[dest]);
+      ASSERT_NE(renewed, 0u);
+      EXPECT_EQ(detail::RegionFromHandle(handles[dest]), nullptr);
+      handles[dest] = renewed;
     } else {
       EXPECT_TRUE(DeleteObject(handles[dest]));
       remake(dest);
