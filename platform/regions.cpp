@@ -41,12 +41,10 @@ class ObjectTable {
   // The handle of a new region or brush; 0 when all slots are live (like
   // the platform's own object limit, creation then fails).
   HGDIOBJ AddRegion(Region region) {
+    const HGDIOBJ handle = Add(ObjectKind::kRegion, 0);
+    if (handle == 0) return 0;
     const uint32_t place = NewRegionPlace();
-    const HGDIOBJ handle = Add(ObjectKind::kRegion, place);
-    if (handle == 0) {
-      free_regions_.push_back(place);
-      return 0;
-    }
+    slots_[handle & (kSlotLimit - 1)].value = place;
     RegionAt(place) = std::move(region);
     return handle;
   }

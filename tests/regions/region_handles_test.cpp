@@ -339,7 +339,11 @@ TEST(RegionHandles, HandlesSurviveSignedDecimalTextAndAreNotReusedSoon) {
   // One caller keeps a handle as the decimal text of a signed 32-bit number.
   std::unordered_set<HRGN> issued;
   HRGN kept = CreateRectRgn(0, 0, 1, 1);
+  const HRGN first = kept;  // deleted at once; its slot serves others later
   for (int i = 0; i < 200000; ++i) {
+    if (i > 0) {
+      ASSERT_EQ(detail::RegionFromHandle(first), nullptr) << "a stale handle reached a new region";
+    }
     const HRGN next = CreateRectRgn(0, 0, 2, 2);
     ASSERT_NE(next, 0u);
     ASSERT_TRUE(issued.insert(next).second) << "handle " << next << " handed out twice";
