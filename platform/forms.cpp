@@ -164,6 +164,7 @@ struct FormsAccess {
   // window, its place in the collection; its timers stop and its controls go
   // back to the design.
   static void TearDown(Form& form) {
+    form.controls_.last_box_ = nullptr;
     form.controls_.added_.clear();
     for (Control* c : form.designed_)
       if (auto* box = dynamic_cast<PictureBox*>(c)) DestroyWindow(*box);
@@ -648,7 +649,10 @@ Control* Form::ControlCollection::Find(const std::string& name) {
 }
 
 PictureBox* Form::ControlCollection::FindPictureBox(const std::string& name) {
-  return dynamic_cast<PictureBox*>(Find(name));
+  if (last_box_ && SameName(last_box_->Name(), name)) return last_box_;
+  auto* box = dynamic_cast<PictureBox*>(Find(name));
+  if (box) last_box_ = box;
+  return box;
 }
 
 std::vector<PictureBox*> Form::AddedPictureBoxes() {

@@ -378,6 +378,10 @@ class Form : public Target {
     explicit ControlCollection(Form* form) : form_(form) {}
     Form* form_;
     std::vector<std::unique_ptr<PictureBox>> added_;
+    // The picture box found last: the canvas asks for its work picture at
+    // every shape it adds. Names are unique in a form, so it is the one
+    // while it lives.
+    PictureBox* last_box_ = nullptr;
   };
   ControlCollection& Controls();
 

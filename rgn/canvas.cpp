@@ -2,6 +2,7 @@
 // canvas keeps its whole state in its form's Tag, "<region>,<mode>": the
 // handle of the region accumulated since the last draw ("0" when none) and
 // the mode (1 pictures, 2 solid fills, anything else outline only).
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -76,18 +77,20 @@ const CanvasTag& ReadTag(Form& form) {
 }
 
 // Writes "<region>,<mode text>"; `mode` is the value the mode text reads as.
-void WriteTag(Form& form, HRGN region, std::string mode_text, double mode) {
+void WriteTag(Form& form, HRGN region, const std::string& mode_text, double mode) {
   CanvasTag& last = LastTag();
   const bool same_mode = last.valid && last.mode_text == mode_text && last.mode == mode;
-  if (!same_mode || last.region != region) {
-    std::string text = NumText(static_cast<int32_t>(region)) + "," + mode_text;
-    if (same_mode) {
-      // A new region in the same mode, as at every add: the mode's numbers stay.
-      last.text = std::move(text);
-      last.region = region;
-    } else {
-      last = Meaning(std::move(text), region, std::move(mode_text), mode);
-    }
+  if (same_mode && last.region != region) {
+    // A new region in the same mode, as at every add: the text is written
+    // in place and the mode's numbers stay.
+    char number[16];
+    const auto written = std::to_chars(number, number + sizeof number, static_cast<int32_t>(region));
+    last.text.assign(number, written.ptr);
+    last.text += ',';
+    last.text += mode_text;
+    last.region = region;
+  } else if (!same_mode) {
+    last = Meaning(NumText(static_cast<int32_t>(region)) + "," + mode_text, region, mode_text, mode);
   }
   form.SetTag(last.text);
 }

@@ -141,6 +141,9 @@ TEST(Forms, PictureBoxesAddedAtRunTimeLiveWhileTheFormIsLoaded) {
   EXPECT_TRUE(f.Loaded()) << "adding a control loads the form";
   EXPECT_EQ(f.Controls().Find("work"), &box) << "names are compared without letter case";
   EXPECT_EQ(f.Controls().FindPictureBox("WORK"), &box);
+  PictureBox& other = f.Controls().AddPictureBox("Other");
+  EXPECT_EQ(f.Controls().FindPictureBox("other"), &other);
+  EXPECT_EQ(f.Controls().FindPictureBox("Work"), &box);
   EXPECT_EQ(f.Controls().Find("Timer1"), &f.timer);
   EXPECT_EQ(f.Controls().FindPictureBox("Timer1"), nullptr) << "a timer is no picture box";
   EXPECT_EQ(f.Controls().Find("Nothing"), nullptr);
@@ -148,7 +151,7 @@ TEST(Forms, PictureBoxesAddedAtRunTimeLiveWhileTheFormIsLoaded) {
   EXPECT_THROW(f.Controls().AddPictureBox("timer1"), std::invalid_argument)
       << "a designed control's name is taken too";
   EXPECT_EQ(f.DesignedControls(), (std::vector<Control*>{&f.timer, &f.label}));
-  EXPECT_EQ(f.AddedPictureBoxes(), std::vector<PictureBox*>{&box});
+  EXPECT_EQ(f.AddedPictureBoxes(), (std::vector<PictureBox*>{&box, &other}));
 
   // A new box: hidden, 1200 twips square, at the corner of its form.
   EXPECT_FALSE(box.Visible());
@@ -156,12 +159,13 @@ TEST(Forms, PictureBoxesAddedAtRunTimeLiveWhileTheFormIsLoaded) {
   EXPECT_EQ(box.Width(), 1200);
   EXPECT_EQ(box.Height(), 1200);
   EXPECT_EQ(box.NativeWindow().parent, &f.NativeWindow());
-  EXPECT_EQ(f.NativeWindow().children, std::vector<Window*>{&box.NativeWindow()});
+  EXPECT_EQ(f.NativeWindow().children, (std::vector<Window*>{&box.NativeWindow(), &other.NativeWindow()}));
 
   HWND box_window = box.hwnd();
   f.Unload();
   EXPECT_EQ(shared::WindowFromHandle(box_window), nullptr);
   EXPECT_EQ(f.Controls().Find("Work"), nullptr) << "reloaded from the design";
+  EXPECT_EQ(f.Controls().FindPictureBox("Work"), nullptr) << "the box found last went with it";
   EXPECT_TRUE(f.AddedPictureBoxes().empty());
   EXPECT_NO_THROW(f.Controls().AddPictureBox("Work"));
 }
