@@ -69,7 +69,8 @@ void BM_SwayOfFullStackCold(benchmark::State& state) {
   benchmark::DoNotOptimize(other.data());
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_SwayOfFullStackCold)->Unit(benchmark::kMicrosecond);
+// Each sway waits for 64 MB to be read: a fixed count keeps the run short.
+BENCHMARK(BM_SwayOfFullStackCold)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 }  // namespace
 
