@@ -649,7 +649,7 @@ Control* Form::ControlCollection::Find(const std::string& name) {
 }
 
 PictureBox* Form::ControlCollection::FindPictureBox(const std::string& name) {
-  if (last_box_ && (last_box_->Name() == name || SameName(last_box_->Name(), name))) return last_box_;
+  if (last_box_ && SameName(last_box_->Name(), name)) return last_box_;
   auto* box = dynamic_cast<PictureBox*>(Find(name));
   if (box) last_box_ = box;
   return box;

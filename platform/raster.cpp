@@ -70,17 +70,6 @@ void Raster::Store(const Rect& wanted, bool overwritten) const {
   stored_ = grown;
 }
 
-void Raster::ReadRow(int y, int x0, int x1, uint32_t* out) const {
-  if (y < stored_.top || y >= stored_.bottom || x1 <= stored_.left || x0 >= stored_.right) {
-    std::fill_n(out, x1 - x0, background_);
-    return;
-  }
-  int inner0 = std::max(x0, stored_.left), inner1 = std::min(x1, stored_.right);
-  out = std::fill_n(out, inner0 - x0, background_);
-  out = std::copy_n(&pixels_[Index(inner0, y)], inner1 - inner0, out);
-  std::fill_n(out, x1 - inner1, background_);
-}
-
 void Raster::ReadBlock(const Rect& block, uint32_t* out, size_t stride) const {
   const int width = block.right - block.left;
   // The columns kept one by one are the same in every row.
@@ -215,10 +204,7 @@ void Raster::Copy(const Raster& src, int sx, int sy, int w, int h, int dx, int d
   int32_t offset_x = static_cast<int32_t>(-shift_x), offset_y = static_cast<int32_t>(-shift_y);
   if (&src == this) {
     snapshot = Raster(from.right - from.left, from.bottom - from.top, background_);
-    uint32_t* pixels = snapshot.Data();
-    for (int y = from.top; y < from.bottom; ++y)
-      ReadRow(y, from.left, from.right,
-              pixels + static_cast<size_t>(y - from.top) * static_cast<size_t>(snapshot.width_));
+    ReadBlock(from, snapshot.Data(), static_cast<size_t>(snapshot.width_));
     source = &snapshot;
     offset_x = -dest.left;
     offset_y = -dest.top;
@@ -286,8 +272,8 @@ bool operator==(const Raster& a, const Raster& b) {
   if (a.width_ != b.width_ || a.height_ != b.height_) return false;
   std::vector<uint32_t> row_a(static_cast<size_t>(a.width_)), row_b(static_cast<size_t>(b.width_));
   for (int y = 0; y < a.height_; ++y) {
-    a.ReadRow(y, 0, a.width_, row_a.data());
-    b.ReadRow(y, 0, b.width_, row_b.data());
+    a.ReadBlock({0, y, a.width_, y + 1}, row_a.data(), 0);
+    b.ReadBlock({0, y, b.width_, y + 1}, row_b.data(), 0);
     if (row_a != row_b) return false;
   }
   return true;

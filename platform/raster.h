@@ -95,8 +95,6 @@ class Raster {
     return static_cast<size_t>(y - stored_.top) * static_cast<size_t>(stored_.right - stored_.left) +
            static_cast<size_t>(x - stored_.left);
   }
-  // Pixels x0 to x1 (exclusive, inside the raster) of row y, to `out`.
-  void ReadRow(int y, int x0, int x1, uint32_t* out) const;
   // The pixels of `block` (inside the raster), row by row, `stride` apart
   // in `out`.
   void ReadBlock(const Rect& block, uint32_t* out, size_t stride) const;

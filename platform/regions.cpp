@@ -76,9 +76,8 @@ class ObjectTable {
   }
 
   bool Remove(HGDIOBJ handle) {
-    const uint32_t index = handle & (kSlotLimit - 1);
-    if (!FindLive(handle, ObjectKind::kFree)) return false;
-    Release(index, /*region_too=*/true);
+    if (!FindLive(handle)) return false;
+    Release(handle & (kSlotLimit - 1), /*region_too=*/true);
     return true;
   }
 
@@ -114,13 +113,17 @@ class ObjectTable {
     return (slot.generation << kIndexBits) | index;
   }
 
-  // The live slot behind the handle, of `kind` unless that is kFree (any kind).
-  const Slot* FindLive(HGDIOBJ handle, ObjectKind kind) const {
+  // The live slot behind the handle, of any kind or of `kind`.
+  const Slot* FindLive(HGDIOBJ handle) const {
     const uint32_t index = handle & (kSlotLimit - 1);
     if (index >= slots_.size()) return nullptr;
     const Slot& slot = slots_[index];
     if (slot.kind == ObjectKind::kFree || slot.generation != handle >> kIndexBits) return nullptr;
-    return kind == ObjectKind::kFree || slot.kind == kind ? &slot : nullptr;
+    return &slot;
+  }
+  const Slot* FindLive(HGDIOBJ handle, ObjectKind kind) const {
+    const Slot* slot = FindLive(handle);
+    return slot && slot->kind == kind ? slot : nullptr;
   }
 
   // Regions are reused last freed first: the one a sway just let go of is

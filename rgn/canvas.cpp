@@ -2,7 +2,6 @@
 // canvas keeps its whole state in its form's Tag, "<region>,<mode>": the
 // handle of the region accumulated since the last draw ("0" when none) and
 // the mode (1 pictures, 2 solid fills, anything else outline only).
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -83,9 +82,7 @@ void WriteTag(Form& form, HRGN region, const std::string& mode_text, double mode
   if (same_mode && last.region != region) {
     // A new region in the same mode, as at every add: the text is written
     // in place and the mode's numbers stay.
-    char number[16];
-    const auto written = std::to_chars(number, number + sizeof number, static_cast<int32_t>(region));
-    last.text.assign(number, written.ptr);
+    last.text = NumText(static_cast<int32_t>(region));
     last.text += ',';
     last.text += mode_text;
     last.region = region;
