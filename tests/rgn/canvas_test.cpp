@@ -202,6 +202,18 @@ TEST_F(Canvas, AModeThatIsNeitherOneNorTwoStaysSoFromAddToAdd) {
                              Region::FromRects(ShapeAt(8, 300, 0))).Rects());
 }
 
+TEST_F(Canvas, InitAgainInAnotherModeTakesThatMode) {
+  InitRGNCanvas(canvas, 2);
+  AddRGNCanvas(8, canvas, 0, 0, kPink);
+  InitRGNCanvas(canvas, 0);
+  EXPECT_EQ(canvas.Tag(), "0,0");
+  AddRGNCanvas(8, canvas, 300, 0, kMint);
+  EXPECT_EQ(canvas.Tag().substr(canvas.Tag().find(',')), ",0");
+  DrawRGNCanvas(canvas);
+  EXPECT_EQ(WorkImage().Count(ToPixel(kMint)), 0) << "outline only: nothing filled";
+  EXPECT_EQ(Outline(), ShapeAt(8, 300, 0));
+}
+
 TEST_F(Canvas, InitLeavesAloneARegionNamedByTheTagOfAFormThatWasNoCanvas) {
   HRGN someone_elses = CreateRectRgn(0, 0, 4, 4);
   canvas.SetTag(std::to_string(static_cast<int32_t>(someone_elses)) + ",2");
