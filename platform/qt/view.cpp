@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
-#include <tuple>
+#include <vector>
 
 namespace platform::qt {
 
@@ -34,11 +34,23 @@ Rect BoxIn(std::span<const Rect> outline, const Rect& area) {
   return box;
 }
 
-// The rectangles of `outline` inside `view`, moved to the view's corner;
-// cut like this they keep their banded order.
-std::vector<Rect> ShapeInView(std::span<const Rect> outline, const Rect& view) {
-  const std::span<const Rect> rows = RowsOf(outline, view.top, view.bottom);
+bool Inside(const Rect& r, const Rect& area) {
+  return r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom;
+}
+
+// The rectangles of `outline` (whose box is `box`) inside `view`, moved to
+// the view's corner; cut like this they keep their banded order.
+std::vector<Rect> ShapeInView(std::span<const Rect> outline, const Rect& box, const Rect& view) {
   std::vector<Rect> shape;
+  if (Inside(box, view)) {
+    // All of it shows, as the swaying stack does: only moved.
+    shape.resize(outline.size());
+    std::transform(outline.begin(), outline.end(), shape.begin(), [&view](const Rect& r) {
+      return Rect{r.left - view.left, r.top - view.top, r.right - view.left, r.bottom - view.top};
+    });
+    return shape;
+  }
+  const std::span<const Rect> rows = RowsOf(outline, view.top, view.bottom);
   shape.reserve(rows.size());
   for (const Rect& r : rows) {
     Rect part = CutRect(r, view);
@@ -61,8 +73,12 @@ FormView BorderlessView(const Window& w, const Rect& screen) {
   auto clamp = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -(1 << 30), 1 << 30)); };
   const Rect on_screen = CutRect(size, {clamp(sl), clamp(st), clamp(sr), clamp(sb)});
   const std::span<const Rect> rects = outline ? outline->Bands() : std::span<const Rect>();
-  // Of a tall outline only the rows on the screen are looked at.
-  const Rect shows = w.outline != 0 ? BoxIn(rects, on_screen) : on_screen;
+  const Rect box = outline ? outline->Box() : Rect{};
+  // Of a tall outline only the rows on the screen are looked at; one wholly
+  // on the screen shows its box.
+  const Rect shows = w.outline == 0                             ? on_screen
+                     : IsEmptyRect(box) || Inside(box, on_screen) ? box
+                                                                  : BoxIn(rects, on_screen);
   FormView result;
   // Cut to the form and to whole blocks of the screen: a form that moves
   // across the screen's edge shows the same part of itself in the same
@@ -75,7 +91,7 @@ FormView BorderlessView(const Window& w, const Rect& screen) {
     result.view = {x - form.left, y - form.top, x - form.left + 1, y - form.top + 1};
     result.shape = std::vector<Rect>{};
   } else if (w.outline != 0) {
-    result.shape = ShapeInView(rects, result.view);
+    result.shape = ShapeInView(rects, box, result.view);
   }
   return result;
 }
@@ -85,24 +101,31 @@ Rect ShapeChangeBox(const std::optional<std::vector<Rect>>& a, const std::option
   if (!a || !b) return size;
   // The rectangles of either that are not also rectangles of the other: a
   // pixel in only one lies in such a rectangle. Both lists are in banded
-  // order, sorted by the key.
-  auto key = [](const Rect& r) { return std::tie(r.top, r.left, r.bottom, r.right); };
-  Rect box{};
+  // order: sorted by top and left, no two with the same of both.
+  auto before = [](const Rect& x, const Rect& y) { return x.top != y.top ? x.top < y.top : x.left < y.left; };
+  // What both begin and end with is in both.
+  auto i = a->begin(), ai = a->end(), j = b->begin(), bj = b->end();
+  while (i != ai && j != bj && *i == *j) ++i, ++j;
+  while (ai != i && bj != j && *(ai - 1) == *(bj - 1)) --ai, --bj;
+  Rect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   auto take = [&box](const Rect& r) {
-    box = IsEmptyRect(box) ? r
-                           : Rect{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
-                                  std::max(box.bottom, r.bottom)};
+    box = {std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
+           std::max(box.bottom, r.bottom)};
   };
-  auto i = a->begin(), j = b->begin();
-  while (i != a->end() || j != b->end()) {
-    if (j == b->end() || (i != a->end() && key(*i) < key(*j))) {
+  while (i != ai && j != bj) {
+    if (before(*i, *j)) {
       take(*i++);
-    } else if (i == a->end() || key(*j) < key(*i)) {
+    } else if (before(*j, *i)) {
       take(*j++);
     } else {
+      // The same corner: one rectangle in both, or one in each.
+      if (!(*i == *j)) take(*i), take(*j);
       ++i, ++j;
     }
   }
+  for (; i != ai; ++i) take(*i);
+  for (; j != bj; ++j) take(*j);
+  if (box.left > box.right) box = {};
   return CutRect(box, size);
 }
 

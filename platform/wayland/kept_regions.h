@@ -31,21 +31,24 @@ class KeptRegions {
       return *made_alone_;
     }
     ++clock_;
+    // Poses of a strip share long runs of coordinates: the sum tells most
+    // of them apart before their keys are compared.
+    const uint64_t sum = SumOf(key_);
     for (Kept& k : kept_)
-      if (k.key == key_) {
+      if (k.sum == sum && k.key == key_) {
         k.asked = clock_;
         return k.handle;
       }
     Handle made = make(shape);
     if (kept_.size() < capacity_) {
-      kept_.push_back({key_, made, clock_});
+      kept_.push_back({key_, sum, made, clock_});
       return made;
     }
     Kept* oldest = &kept_.front();
     for (Kept& k : kept_)
       if (k.asked < oldest->asked) oldest = &k;
     drop(oldest->handle);
-    *oldest = {key_, made, clock_};
+    *oldest = {key_, sum, made, clock_};
     return made;
   }
 
@@ -63,6 +66,7 @@ class KeptRegions {
  private:
   struct Kept {
     std::vector<int16_t> key;  // the shape's coordinates
+    uint64_t sum;              // SumOf(key)
     Handle handle;
     uint64_t asked;
   };
@@ -76,6 +80,13 @@ class KeptRegions {
         key.push_back(static_cast<int16_t>(v));
       }
     return true;
+  }
+
+  // FNV-1a over the coordinates.
+  static uint64_t SumOf(const std::vector<int16_t>& key) {
+    uint64_t sum = 0xcbf29ce484222325u;
+    for (int16_t v : key) sum = (sum ^ static_cast<uint16_t>(v)) * 0x100000001b3u;
+    return sum;
   }
 
   size_t capacity_;

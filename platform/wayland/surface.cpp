@@ -479,21 +479,22 @@ void FormSurface::Split(const std::vector<Rect>& shape) {
     InputStrip& strip = strips_[static_cast<size_t>(k)];
     // The shape's rectangles in these rows, in the strip's own pixels; the
     // bands come in order.
-    std::vector<Rect> part;
+    part_.clear();
     while (first != shape.end() && first->bottom <= rows.top()) ++first;
     for (auto r = first; r != shape.end() && r->top < rows.top() + rows.height(); ++r) {
       const Rect in = CutRect(*r, {0, rows.top(), rows.width(), rows.top() + rows.height()});
-      if (!IsEmptyRect(in)) part.push_back({in.left, in.top - rows.top(), in.right, in.bottom - rows.top()});
+      if (!IsEmptyRect(in)) part_.push_back({in.left, in.top - rows.top(), in.right, in.bottom - rows.top()});
     }
     const bool resized = strip.rows.size() != rows.size();
-    if (!resized && part == strip.shape) continue;
+    if (!resized && part_ == strip.shape) continue;
     if (resized) wp_viewport_set_destination(strip.viewport, rows.width(), rows.height());
     strip.rows = rows;
     wl_region* input = strip.regions.For(
-        part, [this](const std::vector<Rect>& shape) { return MakeInputRegion(display_, shape); },
+        part_, [this](const std::vector<Rect>& shape) { return MakeInputRegion(display_, shape); },
         wl_region_destroy);
     wl_surface_set_input_region(strip.surface, input);
-    strip.shape = std::move(part);
+    // The strip's old part becomes the room for the next strip's.
+    std::swap(strip.shape, part_);
     wl_surface_commit(strip.surface);
   }
 }

@@ -276,6 +276,7 @@ class FormSurface {
   QRect committed_;
   std::optional<std::vector<Rect>> shape_;  // surface pixels
   std::vector<InputStrip> strips_;  // top to bottom, while the shape takes them
+  std::vector<Rect> part_;          // a strip's part of the shape, being cut
   wl_buffer* pixel_ = nullptr;      // what the strips show
   QPoint confirmed_;
   struct PendingMove {

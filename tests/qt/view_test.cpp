@@ -141,6 +141,62 @@ TEST(ShapeChangeBox, BoxesWhatCameInOrWentOut) {
   EXPECT_EQ(platform::qt::ShapeChangeBox(a, a, size), Rect{});
   EXPECT_EQ(platform::qt::ShapeChangeBox(a, b, size), (Rect{10, 10, 30, 20}));
   EXPECT_EQ(platform::qt::ShapeChangeBox(a, std::nullopt, size), size);
+
+  // Random shapes, many alike at their start or their end as a swaying
+  // stack's are: the box of the rectangles in only one of them, which holds
+  // every pixel in only one.
+  const unsigned seed = std::random_device{}();
+  std::mt19937 random(seed);
+  auto number = [&](int lo, int hi) { return std::uniform_int_distribution(lo, hi)(random); };
+  auto rows = [&](int from, int to, std::vector<Rect>& parts) {
+    for (int y = from; y < to; ++y)
+      for (int k = number(0, 2); k > 0; --k) {
+        const int l = number(0, 50);
+        parts.push_back({l, y, l + number(1, 12), y + number(1, 3)});
+      }
+  };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + " round " + std::to_string(round));
+    const int top = number(0, 64), bottom = number(top, 64);
+    std::vector<Rect> above, middle_a, middle_b, below;
+    rows(0, top, above);
+    rows(top, bottom, middle_a);
+    if (number(0, 3) > 0) rows(top, bottom, middle_b);
+    rows(bottom, 64, below);
+    auto shape = [&](const std::vector<Rect>& middle) {
+      std::vector<Rect> parts = above;
+      parts.insert(parts.end(), middle.begin(), middle.end());
+      parts.insert(parts.end(), below.begin(), below.end());
+      return platform::Region::FromRects(parts).Rects();
+    };
+    const std::vector<Rect> sa = shape(middle_a), sb = shape(middle_b);
+    Rect expected{};
+    for (const auto& [one, other] : {std::pair{&sa, &sb}, std::pair{&sb, &sa}})
+      for (const Rect& r : *one)
+        if (std::find(other->begin(), other->end(), r) == other->end())
+          expected = platform::IsEmptyRect(expected)
+                         ? r
+                         : Rect{std::min(expected.left, r.left), std::min(expected.top, r.top),
+                                std::max(expected.right, r.right), std::max(expected.bottom, r.bottom)};
+    const Rect wide{0, 0, 80, 80};
+    const Rect box = platform::qt::ShapeChangeBox(sa, sb, wide);
+    ASSERT_EQ(box, expected);
+    auto pixels = [](const std::vector<Rect>& rects) {
+      std::vector<bool> in(80 * 80);
+      for (const Rect& r : rects)
+        for (int y = r.top; y < r.bottom; ++y)
+          for (int x = r.left; x < r.right; ++x) in[y * 80 + x] = true;
+      return in;
+    };
+    const std::vector<bool> pa = pixels(sa), pb = pixels(sb);
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 80; ++x) {
+        if (pa[y * 80 + x] == pb[y * 80 + x]) continue;
+        ASSERT_TRUE(x >= box.left && x < box.right && y >= box.top && y < box.bottom) << x << "," << y;
+      }
+    // Cut to the size asked for.
+    EXPECT_EQ(platform::qt::ShapeChangeBox(sa, sb, {0, 0, 20, 20}), platform::CutRect(expected, {0, 0, 20, 20}));
+  }
 }
 
 }  // namespace
