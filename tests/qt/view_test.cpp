@@ -141,6 +141,12 @@ TEST(ShapeChangeBox, BoxesWhatCameInOrWentOut) {
   EXPECT_EQ(platform::qt::ShapeChangeBox(a, a, size), Rect{});
   EXPECT_EQ(platform::qt::ShapeChangeBox(a, b, size), (Rect{10, 10, 30, 20}));
   EXPECT_EQ(platform::qt::ShapeChangeBox(a, std::nullopt, size), size);
+  // One ends with a band more, the other's last band is its last but one:
+  // both first bands and the extra band are in the box, either way round.
+  const Shape longer = std::vector<Rect>{{0, 0, 5, 5}, {0, 10, 10, 20}, {0, 30, 10, 40}};
+  const Shape shorter = std::vector<Rect>{{1, 0, 5, 5}, {0, 10, 10, 20}};
+  EXPECT_EQ(platform::qt::ShapeChangeBox(longer, shorter, size), (Rect{0, 0, 10, 40}));
+  EXPECT_EQ(platform::qt::ShapeChangeBox(shorter, longer, size), (Rect{0, 0, 10, 40}));
 
   // Random shapes, many alike at their start or their end as a swaying
   // stack's are: the box of the rectangles in only one of them, which holds
