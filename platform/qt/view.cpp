@@ -21,36 +21,44 @@ std::span<const Rect> RowsOf(std::span<const Rect> outline, int top, int bottom)
   return {first, end};
 }
 
-// The box of what of `outline` lies in `area`.
-Rect BoxIn(std::span<const Rect> outline, const Rect& area) {
-  Rect box{};
-  for (const Rect& r : RowsOf(outline, area.top, area.bottom)) {
+// Whether an outline with this box lies within the columns of `area`: then
+// only its rows are cut, as those of a tall stack standing on the screen.
+bool InColumns(const Rect& box, const Rect& area) { return box.left >= area.left && box.right <= area.right; }
+
+// The box of what of `outline` (whose box is `box`) lies in `area`.
+Rect BoxIn(std::span<const Rect> outline, const Rect& box, const Rect& area) {
+  if (IsEmptyRect(area)) return {};
+  const std::span<const Rect> rows = RowsOf(outline, area.top, area.bottom);
+  if (rows.empty()) return {};
+  if (InColumns(box, area)) {
+    Rect in{INT32_MAX, std::max(rows.front().top, area.top), INT32_MIN, std::min(rows.back().bottom, area.bottom)};
+    for (const Rect& r : rows) in.left = std::min(in.left, r.left), in.right = std::max(in.right, r.right);
+    return in;
+  }
+  Rect in{};
+  for (const Rect& r : rows) {
     const Rect part = CutRect(r, area);
     if (IsEmptyRect(part)) continue;
-    box = IsEmptyRect(box) ? part
-                           : Rect{std::min(box.left, part.left), std::min(box.top, part.top),
-                                  std::max(box.right, part.right), std::max(box.bottom, part.bottom)};
+    in = IsEmptyRect(in) ? part
+                         : Rect{std::min(in.left, part.left), std::min(in.top, part.top), std::max(in.right, part.right),
+                                std::max(in.bottom, part.bottom)};
   }
-  return box;
-}
-
-bool Inside(const Rect& r, const Rect& area) {
-  return r.left >= area.left && r.top >= area.top && r.right <= area.right && r.bottom <= area.bottom;
+  return in;
 }
 
 // The rectangles of `outline` (whose box is `box`) inside `view`, moved to
 // the view's corner; cut like this they keep their banded order.
 std::vector<Rect> ShapeInView(std::span<const Rect> outline, const Rect& box, const Rect& view) {
+  const std::span<const Rect> rows = RowsOf(outline, view.top, view.bottom);
   std::vector<Rect> shape;
-  if (Inside(box, view)) {
-    // All of it shows, as the swaying stack does: only moved.
-    shape.resize(outline.size());
-    std::transform(outline.begin(), outline.end(), shape.begin(), [&view](const Rect& r) {
-      return Rect{r.left - view.left, r.top - view.top, r.right - view.left, r.bottom - view.top};
+  if (InColumns(box, view)) {
+    shape.resize(rows.size());
+    std::transform(rows.begin(), rows.end(), shape.begin(), [&view](const Rect& r) {
+      return Rect{r.left - view.left, std::max(r.top, view.top) - view.top, r.right - view.left,
+                  std::min(r.bottom, view.bottom) - view.top};
     });
     return shape;
   }
-  const std::span<const Rect> rows = RowsOf(outline, view.top, view.bottom);
   shape.reserve(rows.size());
   for (const Rect& r : rows) {
     Rect part = CutRect(r, view);
@@ -74,11 +82,8 @@ FormView BorderlessView(const Window& w, const Rect& screen) {
   const Rect on_screen = CutRect(size, {clamp(sl), clamp(st), clamp(sr), clamp(sb)});
   const std::span<const Rect> rects = outline ? outline->Bands() : std::span<const Rect>();
   const Rect box = outline ? outline->Box() : Rect{};
-  // Of a tall outline only the rows on the screen are looked at; one wholly
-  // on the screen shows its box.
-  const Rect shows = w.outline == 0                             ? on_screen
-                     : IsEmptyRect(box) || Inside(box, on_screen) ? box
-                                                                  : BoxIn(rects, on_screen);
+  // Of a tall outline only the rows on the screen are looked at.
+  const Rect shows = w.outline != 0 ? BoxIn(rects, box, on_screen) : on_screen;
   FormView result;
   // Cut to the form and to whole blocks of the screen: a form that moves
   // across the screen's edge shows the same part of itself in the same

@@ -50,6 +50,15 @@ TEST(BorderlessView, ShowsTheOutlinesBoxInBlocksCutToTheFormAndTheScreen) {
       {"a screen-sized form with a small outline",
        [] { return Form(0, 0, 1280, 800, {{600, 773, 610, 800}}); }, {576, 768, 640, 800},
        std::vector<Rect>{{24, 5, 34, 32}}},
+      // A stack taller than the screen: of its outline only the rows on
+      // the screen, the band across the top cut there.
+      {"a tall outline reaching above the screen",
+       [] { return Form(0, 0, 1280, 800, {{600, -1500, 612, -1490}, {598, -10, 610, 30}, {601, 30, 611, 800}}); },
+       {576, 0, 640, 800}, std::vector<Rect>{{22, 0, 34, 30}, {25, 30, 35, 800}}},
+      // A form reaching below the screen: the view keeps whole blocks, the
+      // outline cut at the view's bottom.
+      {"an outline reaching below the screen", [] { return Form(0, 0, 1280, 1000, {{600, 700, 610, 1000}}); },
+       {576, 640, 640, 832}, std::vector<Rect>{{24, 60, 34, 192}}},
       // No outline: the blocks the part on the screen (30 x 10) lies in.
       {"no outline, in a screen's corner", [] { return Form(1250, 790, 100, 100); }, {0, 0, 64, 64},
        std::nullopt},
