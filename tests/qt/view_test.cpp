@@ -66,6 +66,10 @@ TEST(BorderlessView, ShowsTheOutlinesBoxInBlocksCutToTheFormAndTheScreen) {
       // into, so that the window stays while the form moves within it.
       {"across the left edge", [] { return Form(-70, 100, 140, 20, {{0, 0, 140, 20}}); }, {64, 0, 140, 20},
        std::vector<Rect>{{0, 0, 76, 20}}},
+      // The same lower down in a taller form: the view starts at the block
+      // its outline's first row lies in.
+      {"across the left edge, an outline further down", [] { return Form(-70, 100, 140, 200, {{0, 70, 140, 90}}); },
+       {64, 64, 140, 128}, std::vector<Rect>{{0, 6, 76, 26}}},
       // Flown far away: one pixel on the screen's edge that shows nothing.
       {"far off the screen", [] { return Form(5000000, -300, 10, 10, {{0, 0, 10, 10}}); },
        {1279 - 5000000, 300, 1280 - 5000000, 301}, std::vector<Rect>{}},
