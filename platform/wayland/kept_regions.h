@@ -24,7 +24,8 @@ class KeptRegions {
   // longest ago goes to `drop`.
   template <class Make, class Drop>
   Handle For(const std::vector<Rect>& shape, Make&& make, Drop&& drop) {
-    if (!KeyOf(shape, key_)) {
+    const std::optional<uint64_t> sum = SumOf(shape);
+    if (!sum) {
       // Too far out to keep in short numbers: made anew, the old one dropped.
       if (made_alone_) drop(*made_alone_);
       made_alone_ = make(shape);
@@ -33,22 +34,27 @@ class KeptRegions {
     ++clock_;
     // Poses of a strip share long runs of coordinates: the sum tells most
     // of them apart before their keys are compared.
-    const uint64_t sum = SumOf(key_);
     for (Kept& k : kept_)
-      if (k.sum == sum && k.key == key_) {
+      if (k.sum == *sum && SameShape(k.key, shape)) {
         k.asked = clock_;
         return k.handle;
       }
     Handle made = make(shape);
+    Kept* slot;
     if (kept_.size() < capacity_) {
-      kept_.push_back({key_, sum, made, clock_});
-      return made;
+      slot = &kept_.emplace_back();
+    } else {
+      slot = &kept_.front();
+      for (Kept& k : kept_)
+        if (k.asked < slot->asked) slot = &k;
+      drop(slot->handle);
     }
-    Kept* oldest = &kept_.front();
-    for (Kept& k : kept_)
-      if (k.asked < oldest->asked) oldest = &k;
-    drop(oldest->handle);
-    *oldest = {key_, sum, made, clock_};
+    slot->key.clear();
+    for (const Rect& r : shape)
+      for (int32_t v : {r.left, r.top, r.right, r.bottom}) slot->key.push_back(static_cast<int16_t>(v));
+    slot->sum = *sum;
+    slot->handle = made;
+    slot->asked = clock_;
     return made;
   }
 
@@ -65,34 +71,40 @@ class KeptRegions {
 
  private:
   struct Kept {
-    std::vector<int16_t> key;  // the shape's coordinates
-    uint64_t sum;              // SumOf(key)
-    Handle handle;
-    uint64_t asked;
+    std::vector<int16_t> key;  // the shape's coordinates, in a quarter of its size
+    uint64_t sum = 0;          // SumOf the shape
+    Handle handle{};
+    uint64_t asked = 0;
   };
 
-  // The shape in a quarter of its size: a strip's coordinates are small.
-  static bool KeyOf(const std::vector<Rect>& shape, std::vector<int16_t>& key) {
-    key.clear();
-    for (const Rect& r : shape)
+  // Each rectangle's four coordinates in 16 bits each, mixed into the sum
+  // (FNV-1a, a rectangle a step); nullopt for a coordinate out of that range.
+  static std::optional<uint64_t> SumOf(const std::vector<Rect>& shape) {
+    uint64_t sum = 0xcbf29ce484222325u;
+    for (const Rect& r : shape) {
+      uint64_t packed = 0;
       for (int32_t v : {r.left, r.top, r.right, r.bottom}) {
-        if (v < INT16_MIN || v > INT16_MAX) return false;
-        key.push_back(static_cast<int16_t>(v));
+        if (v < INT16_MIN || v > INT16_MAX) return std::nullopt;
+        packed = packed << 16 | static_cast<uint16_t>(v);
       }
-    return true;
+      sum = (sum ^ packed) * 0x100000001b3u;
+    }
+    return sum;
   }
 
-  // FNV-1a over the coordinates.
-  static uint64_t SumOf(const std::vector<int16_t>& key) {
-    uint64_t sum = 0xcbf29ce484222325u;
-    for (int16_t v : key) sum = (sum ^ static_cast<uint16_t>(v)) * 0x100000001b3u;
-    return sum;
+  static bool SameShape(const std::vector<int16_t>& key, const std::vector<Rect>& shape) {
+    if (key.size() != shape.size() * 4) return false;
+    const int16_t* k = key.data();
+    for (const Rect& r : shape) {
+      if (k[0] != r.left || k[1] != r.top || k[2] != r.right || k[3] != r.bottom) return false;
+      k += 4;
+    }
+    return true;
   }
 
   size_t capacity_;
   std::vector<Kept> kept_;
   uint64_t clock_ = 0;
-  std::vector<int16_t> key_;          // of the shape asked for now
   std::optional<Handle> made_alone_;  // the last one made without a key
 };
 
