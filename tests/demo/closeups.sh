@@ -9,6 +9,10 @@ program=$(realpath "$1")
 root=$(realpath "$(dirname "$0")/../..")
 work=$(mktemp -d "${TMPDIR:-/tmp}/seesaw-demo.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# The game's files (its profile, Qt's runtime folder) go to the test's own
+# folder, not to the user's.
+mkdir -m 700 "$work/home" "$work/runtime"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_RUNTIME_DIR="$work/runtime"
 # A sanitized program: strict_string_checks reads past the end of the
 # counted, unterminated strings that libxkbcommon hands to strndup, a report
 # about the check, not about the program (as in tests/e2e/e2e.py).
