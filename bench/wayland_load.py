@@ -78,7 +78,7 @@ def sway_run(cases, seconds):
             pin(desk.proc.pid, sway_core)
             pin(xwayland, xwayland_core)
             for name, program, backend in cases:
-                env = {k: desk.env()[k] for k in ("WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DISPLAY")}
+                env = dict(desk.program_env(), DISPLAY=desk.env()["DISPLAY"])
                 env["SEESAW_BACKEND"] = backend
                 run = session.start_program(env, path=program)
                 pin(run.proc.pid, program_core)

@@ -43,7 +43,7 @@ for r in range(rounds):
                 xwayland = wayland_load.xwayland_of(desk)
                 wayland_load.pin(desk.proc.pid, sway_core)
                 wayland_load.pin(xwayland, xwayland_core)
-                env = {k: desk.env()[k] for k in ("WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DISPLAY")}
+                env = dict(desk.program_env(), DISPLAY=desk.env()["DISPLAY"])
                 env["SEESAW_BACKEND"] = backend
                 run = session.start_program(env, path=path)
                 runs.append((run, program_core))

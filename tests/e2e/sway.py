@@ -123,6 +123,13 @@ class Sway:
         env.update(WAYLAND_DISPLAY=self.wayland_display, XDG_RUNTIME_DIR=self.runtime, SWAYSOCK=self.socket)
         return env
 
+    def program_env(self):
+        """What the program under test needs to play on this sway: the
+        Wayland socket by its path, so that the program keeps the session's
+        runtime folder (sway's may be another user's, which Qt refuses and
+        replaces with a folder of its own in /tmp)."""
+        return {"WAYLAND_DISPLAY": os.path.join(self.runtime, self.wayland_display), "SWAYSOCK": self.socket}
+
     def msg(self, *command):
         """A sway command (swaymsg); returns its output."""
         done = subprocess.run(["swaymsg", "-s", self.socket, "--", *map(str, command)], env=self.env(),

@@ -40,7 +40,7 @@ def choose(desk, hand, layout, rest, row):
 
 def scenario(session, args):
     desk, hand = wl.start(session, args)
-    env = {k: v for k, v in desk.env().items() if k in ("WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SWAYSOCK")}
+    env = desk.program_env()
     env.update(SEESAW_BACKEND="", LANGUAGE="", LC_ALL="", LANG="C.UTF-8")
     program = session.spawn([args.program], "program.log", env=session.env(env), cwd=session.work)
     layout = wl.layout_for(USABLE)

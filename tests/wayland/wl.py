@@ -111,7 +111,7 @@ def start_program(session, desk, record=None, path=None):
     """The program (or the one at `path`) on the desk, which it plays on
     through the layer shell: the session is a Wayland one (XWayland is
     there too)."""
-    env = {k: v for k, v in desk.env().items() if k in ("WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SWAYSOCK")}
+    env = desk.program_env()
     env["SEESAW_BACKEND"] = ""  # chosen by the session, as for a user
     return session.start_program(env, record, path)
 
